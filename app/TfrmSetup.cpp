@@ -4,8 +4,8 @@
 #include "ConnectionSettings.h"
 #include "EventGuard.h"
 #include "PasswordField.h"
-#include "TabOrder.h"
 #include "TDataModule1.h"
+#include "TabOrder.h"
 #include "UserDialogs.h"
 
 #include <QComboBox>
@@ -39,8 +39,8 @@ void addCaption(QWidget* parent, const QString& text, QRect place, int pixelSize
 } // namespace
 
 TfrmSetup::TfrmSetup(TDataModule1& owner, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint)
     , owner_(owner)
 {
     setWindowTitle(QStringLiteral("資料庫設定"));
@@ -96,7 +96,7 @@ void TfrmSetup::showFor(TDataModule1& owner)
 void TfrmSetup::FormCreate()
 {
     // Fields that the file does not reach keep what the dialog shows at first.
-    ConnectionSettings fromFile{QString(),      Edit1->text(), Edit2->text(), Edit3->text(),
+    ConnectionSettings fromFile{QString(),     Edit1->text(), Edit2->text(), Edit3->text(),
                                 Edit4->text(), Edit5->text(), Edit6->text()};
     const auto fill = [&] {
         Edit1->setText(fromFile.server);

@@ -4,8 +4,8 @@
 //   build/bench/bench_against_sqlite [--quick]
 // --quick leaves out the largest clock tables and repeats less.
 #include "Connection.h"
-#include "PunchRecorder.h"
 #include "LocalClock.h"
+#include "PunchRecorder.h"
 #include "RecordingDialogs.h"
 #include "TClock2.h"
 #include "Tclockout.h"
@@ -25,8 +25,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -544,13 +544,15 @@ public:
 
     void punch(const std::string& employee, const std::string& day, const std::string& time)
     {
-        append("2024-01-01 08:00:00 punch id=bench-0000000000000001 host=bench emp=" + employee +
-               " kind=上班 date=" + day + " time=" + time +
-               " serial=080000 card=matched cardno=C150 level= prev=0123456789abcdef\n");
+        append("2024-01-01 08:00:00 punch id=bench-0000000000000001 host=bench emp=" + employee + " kind=上班 date=" +
+               day + " time=" + time + " serial=080000 card=matched cardno=C150 level= prev=0123456789abcdef\n");
         if (::fdatasync(file_) != 0)
             throw std::runtime_error("cannot flush the direct journal");
     }
-    void outcome() { append("2024-01-01 08:00:00 outcome id=bench-0000000000000001 result=written prev=0123456789abcdef\n"); }
+    void outcome()
+    {
+        append("2024-01-01 08:00:00 outcome id=bench-0000000000000001 result=written prev=0123456789abcdef\n");
+    }
 
 private:
     void append(const std::string& line)
@@ -576,8 +578,7 @@ using ProgramPress = std::function<void(const QDate& day, bool end)>;
 // program on one day and the direct way on the next; only "下班" counts unless startsTimed. The
 // direct way journals each punch when `journal` is given.
 std::pair<double, double> punchSeconds(const ProgramPress& press, const QString& path, const char* locator,
-                                       const QDate& firstPunchDay, int days, bool startsTimed,
-                                       DirectJournal* journal)
+                                       const QDate& firstPunchDay, int days, bool startsTimed, DirectJournal* journal)
 {
     DirectDatabase db(path);
     DirectPunch direct(db, locator);
@@ -596,9 +597,8 @@ std::pair<double, double> punchSeconds(const ProgramPress& press, const QString&
         const std::string directDay = dayText(day.addDays(1));
         const double start = seconds([&] { press(day, false); });
         mine += seconds([&] { press(day, true); });
-        const double directStart = seconds([&] {
-            directPress(directDay, "08:00", [&] { direct.start("E0150", "C150", directDay, "08:00"); });
-        });
+        const double directStart = seconds(
+            [&] { directPress(directDay, "08:00", [&] { direct.start("E0150", "C150", directDay, "08:00"); }); });
         theirs += seconds([&] { directPress(directDay, "17:30", [&] { direct.end("E0150", directDay, "17:30"); }); });
         if (startsTimed) {
             mine += start;
@@ -728,8 +728,8 @@ int main(int argc, char** argv)
     std::printf("| step | program | direct | ratio |\n|---|---|---|---|\n");
     for (const Line& line : table) {
         const QString ratio = std::isnan(line.ratio) ? u"—"_s : QString::number(line.ratio, 'f', 2);
-        std::printf("| %s | %s | %s | %s |\n", qPrintable(line.step), qPrintable(line.program),
-                    qPrintable(line.direct), qPrintable(ratio));
+        std::printf("| %s | %s | %s | %s |\n", qPrintable(line.step), qPrintable(line.program), qPrintable(line.direct),
+                    qPrintable(ratio));
     }
     return 0;
 }

@@ -15,9 +15,9 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <sqlite3.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -240,8 +240,8 @@ int main(int argc, char** argv)
             throw std::runtime_error("the two ways wrote different workbooks");
 
         QTextStream out(stdout);
-        out << "punchclock-export, " << employees << " employees, " << from << " to " << to << " ("
-            << employees * 31 << " listed rows, " << employees * 62 << " staged), best of " << runs << " runs\n";
+        out << "punchclock-export, " << employees << " employees, " << from << " to " << to << " (" << employees * 31
+            << " listed rows, " << employees * 62 << " staged), best of " << runs << " runs\n";
         out << "| measure | program | direct | ratio |\n|---|---|---|---|\n";
         out << QString::asprintf("| wall time | %.2f s | %.2f s | %.1f |\n", program.seconds, direct.seconds,
                                  program.seconds / direct.seconds);

@@ -4,9 +4,9 @@
 #include "LocalClock.h"
 #include "RecordingDialogs.h"
 #include "TClock2.h"
+#include "Tclockout.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
-#include "Tclockout.h"
 #include "XlsWorkbookWriter.h"
 
 #include <QBuffer>

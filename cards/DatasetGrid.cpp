@@ -43,7 +43,8 @@ DatasetGrid::DatasetGrid(RecordQuery& query, RecordQueryModel& model, int maxTex
     , query_(query)
 {
     setModel(&model);
-    auto* delegate = new LimitedTextDelegate(maxTextLength, [this](QWidget* editor) { editor_ = editor; }, this);
+    auto* delegate = new LimitedTextDelegate(
+        maxTextLength, [this](QWidget* editor) { editor_ = editor; }, this);
     setItemDelegate(delegate);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -44,7 +44,8 @@ Tclockcus::Tclockcus(Connection& connection, QWidget* parent)
 
     sbinsert = makeButton(this, QStringLiteral("新增"), QStringLiteral("ALT+A "), QStyle::SP_FileDialogNewFolder,
                           {8, 10, 60, 25});
-    sbdelete = makeButton(this, QStringLiteral("刪除"), QStringLiteral("ALT+D"), QStyle::SP_TrashIcon, {75, 10, 60, 25});
+    sbdelete =
+        makeButton(this, QStringLiteral("刪除"), QStringLiteral("ALT+D"), QStyle::SP_TrashIcon, {75, 10, 60, 25});
     sbpost = makeButton(this, QStringLiteral("存檔"), QStringLiteral("ALT+S"), QStyle::SP_DialogSaveButton,
                         {140, 10, 60, 25});
 

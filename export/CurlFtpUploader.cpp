@@ -193,5 +193,6 @@ void CurlFtpUploader::upload(const UploadRequest& request)
     if (!remoteSize)
         throw UploadError(QStringLiteral("The server lists no file of the stored name."));
     if (*remoteSize != file.size())
-        throw UploadError(QStringLiteral("The server holds %1 bytes of the %2 sent.").arg(*remoteSize).arg(file.size()));
+        throw UploadError(
+            QStringLiteral("The server holds %1 bytes of the %2 sent.").arg(*remoteSize).arg(file.size()));
 }

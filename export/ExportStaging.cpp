@@ -4,7 +4,6 @@
 #include "SqlText.h"
 #include "StagingPacker.h"
 
-
 namespace ExportStaging {
 
 namespace {

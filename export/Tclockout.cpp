@@ -86,10 +86,8 @@ QString dateText(const QLineEdit* edit)
 
 Tclockout::Tclockout(Connection& connection, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , clock_ADOQ(QStringLiteral("clock_ADOQ"), connection, RecordQuery::WriteMode::Batch,
-                 PunchSearch::fields())
-    , clockexp_ADOQ(QStringLiteral("clockexp_ADOQ"), connection, RecordQuery::WriteMode::Batch,
-                    Tables::ptemp())
+    , clock_ADOQ(QStringLiteral("clock_ADOQ"), connection, RecordQuery::WriteMode::Batch, PunchSearch::fields())
+    , clockexp_ADOQ(QStringLiteral("clockexp_ADOQ"), connection, RecordQuery::WriteMode::Batch, Tables::ptemp())
     , IdFTP1(std::make_unique<CurlFtpUploader>())
 {
     setWindowTitle(QStringLiteral("打卡資料匯出"));
@@ -162,8 +160,8 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
 
     clock_ADOQ.sql() = {QStringLiteral("select * from clock")};
-    clockexp_ADOQ.sql() = {QStringLiteral("select  P00,P01,P02,P03,P04  from ptemp  where P00='")
-                           + sqlQuoted(ExportStaging::exportTag) + QStringLiteral("'")};
+    clockexp_ADOQ.sql() = {QStringLiteral("select  P00,P01,P02,P03,P04  from ptemp  where P00='") +
+                           sqlQuoted(ExportStaging::exportTag) + QStringLiteral("'")};
 
     // Centred on the punch screen that owns it.
     if (const QWidget* owner = parentWidget())
@@ -192,8 +190,8 @@ void Tclockout::Button5Click()
 {
     const QString kind = DBComboBox1->currentText();
     if (kind.isEmpty()) {
-        UserDialogs::current().showMessage(this, QStringLiteral("請指定類別!"),
-                                           QStringLiteral("資料錯誤"), UserDialogs::Icon::Error);
+        UserDialogs::current().showMessage(this, QStringLiteral("請指定類別!"), QStringLiteral("資料錯誤"),
+                                           UserDialogs::Icon::Error);
         return;
     }
     ExportProgressDialog progress(this, progressDelay);
@@ -241,8 +239,7 @@ void Tclockout::Button6Click()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         XlsWorkbook workbook = stagedWorkbook(progress.step(Button6->text()));
-        UserDialogs::current().showMessage(this, QStringLiteral("轉檔完成!"),
-                                           QStringLiteral("資料輸出發送"),
+        UserDialogs::current().showMessage(this, QStringLiteral("轉檔完成!"), QStringLiteral("資料輸出發送"),
                                            UserDialogs::Icon::Information);
         saveReportingFailure(path, std::move(workbook));
     } catch (const ExportCancelled&) {
@@ -259,7 +256,8 @@ void Tclockout::Button3Click()
 {
     ExportProgressDialog progress(this, progressDelay);
     Button1Click(progress.step(Button1->text()));
-    saveReportingFailure(ExportPaths::datedWorkbookPath(LocalClock::now()), stagedWorkbook(progress.step(Button2->text())));
+    saveReportingFailure(ExportPaths::datedWorkbookPath(LocalClock::now()),
+                         stagedWorkbook(progress.step(Button2->text())));
 }
 
 TransferSettings Tclockout::panelSettings() const

@@ -1,6 +1,5 @@
 #include "TransferRequest.h"
 
-
 #include <QStringEncoder>
 
 namespace {
@@ -13,8 +12,7 @@ QByteArray big5(const QString& text)
     QStringEncoder encoder("Big5");
     const QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
-        throw UploadError(
-            QStringLiteral("'%1' holds characters that Big5 cannot store").arg(text));
+        throw UploadError(QStringLiteral("'%1' holds characters that Big5 cannot store").arg(text));
     return bytes;
 }
 
@@ -37,8 +35,7 @@ void setServer(UploadRequest& request, const QString& text)
 
 } // namespace
 
-UploadRequest transferRequest(const TransferSettings& settings, const QString& localPath,
-                              const QString& remoteName)
+UploadRequest transferRequest(const TransferSettings& settings, const QString& localPath, const QString& remoteName)
 {
     UploadRequest request;
     setServer(request, settings.host);

@@ -10,5 +10,4 @@
 // directory to "./" + directory + "/" and the remote name, both as the Big5 bytes the
 // receiving side reads. Throws UploadError when Big5 cannot hold the login, the directory or the
 // name, rather than sending a mangled one.
-UploadRequest transferRequest(const TransferSettings& settings, const QString& localPath,
-                              const QString& remoteName);
+UploadRequest transferRequest(const TransferSettings& settings, const QString& localPath, const QString& remoteName);

@@ -9,12 +9,11 @@ const QString transferFile = QStringLiteral("./ftp.txt");
 void ReadTransferSettings(TransferSettings& settings)
 {
     SettingsLine::assign(SettingsLine::values(SettingsLine::readFirstLine(transferFile)),
-                         {&settings.user, &settings.password, &settings.host, &settings.directory,
-                          &settings.unit});
+                         {&settings.user, &settings.password, &settings.host, &settings.directory, &settings.unit});
 }
 
 void WriteTransferSettings(const TransferSettings& settings)
 {
-    SettingsLine::write(transferFile, {settings.user, settings.password, settings.host,
-                                       settings.directory, settings.unit});
+    SettingsLine::write(transferFile,
+                        {settings.user, settings.password, settings.host, settings.directory, settings.unit});
 }

@@ -5,8 +5,8 @@
 // The five values of ftp.txt, in the order of the file.
 struct TransferSettings {
     QString user;
-    QString password; // kept in plain text
-    QString host;     // "host", or "host:port" for a server that does not listen on 21
+    QString password;  // kept in plain text
+    QString host;      // "host", or "host:port" for a server that does not listen on 21
     QString directory; // below the login directory
     QString unit;      // the first part of the remote file name
 };

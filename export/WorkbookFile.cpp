@@ -7,8 +7,8 @@ namespace {
 
 [[noreturn]] void failWriting(const QSaveFile& file)
 {
-    throw XlsWriteError(QStringLiteral("Cannot write %1: %2")
-                            .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    throw XlsWriteError(
+        QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
 }
 
 } // namespace

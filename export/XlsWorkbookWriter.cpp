@@ -136,8 +136,8 @@ void appendXf(QByteArray& stream, quint16 format, quint16 typeAndParent, quint8 
     putU8(body, 0);    // no rotation
     putU8(body, 0);    // no indent
     putU8(body, usedAttributes);
-    putU32(body, 0); // no borders
-    putU32(body, 0); // no pattern
+    putU32(body, 0);      // no borders
+    putU32(body, 0);      // no pattern
     putU16(body, 0x20C0); // the system's foreground and background colours
     appendRecord(stream, Xf, body);
 }
@@ -192,10 +192,10 @@ void appendSst(QByteArray& stream, const XlsSharedStrings& strings)
 
 void checkSheetName(const QString& name)
 {
-    const bool badName = name.isEmpty() || name.size() > MaxSheetName
-        || name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\''))
-        || std::any_of(name.begin(), name.end(),
-                       [](QChar ch) { return QStringLiteral(":\\/?*[]").contains(ch); });
+    const bool badName =
+        name.isEmpty() || name.size() > MaxSheetName || name.startsWith(QLatin1Char('\'')) ||
+        name.endsWith(QLatin1Char('\'')) ||
+        std::any_of(name.begin(), name.end(), [](QChar ch) { return QStringLiteral(":\\/?*[]").contains(ch); });
     if (badName)
         throw XlsWriteError(QStringLiteral("The sheet name '%1' is not allowed: a sheet name has 1 "
                                            "to %2 characters, none of : \\ / ? * [ ], and does not "
@@ -253,13 +253,15 @@ constexpr qsizetype cellRecordSize = 4 + 10;
 
 [[noreturn]] void throwSheetChanged()
 {
-    throw XlsWriteError(QStringLiteral("The worksheet changed while its workbook was written; the file is not complete."));
+    throw XlsWriteError(
+        QStringLiteral("The worksheet changed while its workbook was written; the file is not complete."));
 }
 
 // The cell records of the worksheet, made from its rows read a second time and handed to
 // `write` in pieces of at most 64 KiB, so that the file never waits for all of them in memory.
 // Rows that no longer give the texts the first reading found are refused.
-void writeCells(const Worksheet& sheet, const XlsSharedStrings& strings, const std::function<void(const QByteArray&)>& write)
+void writeCells(const Worksheet& sheet, const XlsSharedStrings& strings,
+                const std::function<void(const QByteArray&)>& write)
 {
     constexpr qsizetype pieceSize = 64 * 1024;
     const bool textColumns = sheet.textColumnsAtoH();
@@ -361,7 +363,7 @@ XlsWorkbook::XlsWorkbook(std::shared_ptr<const Worksheet> sheetToKeep)
     appendRecord(stream, Codepage, codepage);
 
     QByteArray window;
-    putU16(window, 0);      // position and size of the window, in twips
+    putU16(window, 0); // position and size of the window, in twips
     putU16(window, 0);
     putU16(window, 0x4000);
     putU16(window, 0x2000);
@@ -413,8 +415,7 @@ namespace {
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template <typename T>
-using GsfPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GsfPtr = std::unique_ptr<T, GObjectUnref>;
 
 // A GsfOutput that writes to a QIODevice, so that the compound file goes to the device as it is
 // put together instead of being held whole in memory first. The compound file's writer seeks
@@ -499,15 +500,15 @@ void writeXlsWorkbook(QIODevice& out, XlsWorkbook workbook)
     const GsfPtr<GsfOutput> stream(gsf_outfile_new_child(root.get(), "Workbook", FALSE));
     bool written = bool(stream);
     const auto write = [&](const QByteArray& piece) {
-        written = written
-            && gsf_output_write(stream.get(), size_t(piece.size()), reinterpret_cast<const guint8*>(piece.constData()));
+        written = written && gsf_output_write(stream.get(), size_t(piece.size()),
+                                              reinterpret_cast<const guint8*>(piece.constData()));
     };
     write(workbook.head_);
     writeCells(*workbook.sheet_, *workbook.strings_, write);
     write(workbook.tail_);
     // Closing the compound file closes the output below it too.
-    written = written && gsf_output_close(stream.get()) && gsf_output_close(GSF_OUTPUT(root.get()))
-        && !deviceOutputOf(sink.get()).failed;
+    written = written && gsf_output_close(stream.get()) && gsf_output_close(GSF_OUTPUT(root.get())) &&
+              !deviceOutputOf(sink.get()).failed;
     if (!written)
         throw XlsWriteError(QStringLiteral("The .xls file could not be written: %1").arg(out.errorString()));
 }

@@ -17,7 +17,8 @@ QString punchKindText(PunchKind kind)
 
 std::optional<PunchKind> punchKindFromText(const QString& text)
 {
-    for (PunchKind kind : {PunchKind::ShiftStart, PunchKind::ShiftEnd, PunchKind::OvertimeStart, PunchKind::OvertimeEnd}) {
+    for (PunchKind kind :
+         {PunchKind::ShiftStart, PunchKind::ShiftEnd, PunchKind::OvertimeStart, PunchKind::OvertimeEnd}) {
         if (punchKindText(kind) == text)
             return kind;
     }

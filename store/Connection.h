@@ -109,8 +109,8 @@ private:
     QString connectionString_;
     int loginTimeoutSeconds_ = 15;
     int statementTimeoutSeconds_ = 10;
-    QString heldSqliteFile_; // canonical path, while this connection holds an SQLite file
-    QString sqlitePath_;     // as opened, to notice the file being replaced
+    QString heldSqliteFile_;                   // canonical path, while this connection holds an SQLite file
+    QString sqlitePath_;                       // as opened, to notice the file being replaced
     std::pair<quint64, quint64> sqliteFileId_; // device and inode of the file opened
     std::vector<OpenSocket> linkSockets_;      // of the ODBC driver's link to its server
     QString dbmsName_;

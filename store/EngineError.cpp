@@ -53,6 +53,7 @@ DatabaseError::Cause sqlStateCause(const QStringList& states)
 // Others give their own numbers, so the servers' and the drivers' wording is read instead.
 DatabaseError::Cause textCause(const QString& text)
 {
+    // clang-format off
     static const char* const lostLink[] = {
         "server closed the connection unexpectedly",      // PostgreSQL's client library
         "terminating connection due to administrator command",
@@ -68,6 +69,7 @@ DatabaseError::Cause textCause(const QString& text)
         "was deadlocked on lock resources",                // SQL Server
         "Lock request time out period exceeded",
     };
+    // clang-format on
     for (const char* phrase : lostLink) {
         if (text.contains(QLatin1String(phrase), Qt::CaseInsensitive))
             return DatabaseError::Cause::ConnectionLost;
@@ -83,8 +85,8 @@ bool isSqlStateList(const QStringList& codes)
 {
     return !codes.isEmpty() && std::all_of(codes.begin(), codes.end(), [](const QString& code) {
         return code.size() == 5 && std::all_of(code.begin(), code.end(), [](QChar c) {
-            return c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-        });
+                   return c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+               });
     });
 }
 
@@ -103,10 +105,9 @@ DatabaseError::Cause engineCause(const QSqlError& error, const QString& driverNa
     const QString code = error.nativeErrorCode().trimmed();
     if (driverName == QLatin1String("QSQLITE"))
         return sqliteCause(code.toInt());
-    QStringList codes = sqlState.isEmpty() ? code.toUpper().split(QLatin1Char(';'), Qt::SkipEmptyParts)
-                                           : QStringList{sqlState};
-    const DatabaseError::Cause byState =
-        isSqlStateList(codes) ? sqlStateCause(codes) : DatabaseError::Cause::Other;
+    QStringList codes =
+        sqlState.isEmpty() ? code.toUpper().split(QLatin1Char(';'), Qt::SkipEmptyParts) : QStringList{sqlState};
+    const DatabaseError::Cause byState = isSqlStateList(codes) ? sqlStateCause(codes) : DatabaseError::Cause::Other;
     return byState != DatabaseError::Cause::Other ? byState : textCause(engineText(error));
 }
 
@@ -131,8 +132,8 @@ QString sqlStateOf(const QVariant& handle, SQLSMALLINT handleType)
 
 DatabaseError errorOf(const QSqlError& error, const QSqlDriver* driver, const QVariant& handle, SQLSMALLINT handleType)
 {
-    const QString driverName = driver && driver->dbmsType() == QSqlDriver::SQLite ? QStringLiteral("QSQLITE")
-                                                                                    : QStringLiteral("QODBC");
+    const QString driverName =
+        driver && driver->dbmsType() == QSqlDriver::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC");
     const QString state = driverName == QLatin1String("QODBC") ? sqlStateOf(handle, handleType) : QString();
     return DatabaseError(engineText(error), engineCause(error, driverName, state));
 }

@@ -17,13 +17,10 @@ bool isOdbcDataSource(const QString& name)
     SQLSMALLINT dsnLength = 0;
     SQLSMALLINT descriptionLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (!found && SQL_SUCCEEDED(SQLDataSources(environment, direction, dsn.data(),
-                                                   SQLSMALLINT(dsn.size()), &dsnLength,
-                                                   description.data(),
-                                                   SQLSMALLINT(description.size()),
-                                                   &descriptionLength))) {
-        const QString defined = QString::fromLocal8Bit(reinterpret_cast<const char*>(dsn.data()),
-                                                       dsnLength);
+    while (!found &&
+           SQL_SUCCEEDED(SQLDataSources(environment, direction, dsn.data(), SQLSMALLINT(dsn.size()), &dsnLength,
+                                        description.data(), SQLSMALLINT(description.size()), &descriptionLength))) {
+        const QString defined = QString::fromLocal8Bit(reinterpret_cast<const char*>(dsn.data()), dsnLength);
         found = defined.compare(name, Qt::CaseInsensitive) == 0;
         direction = SQL_FETCH_NEXT;
     }

@@ -16,13 +16,13 @@
 namespace {
 
 enum class Kind : std::uint8_t {
-    Invalid,     // no value at all
-    Null,        // a NULL of a type: the type's id
-    Latin1Text,  // a text of Latin-1 characters only: its length, a byte a character
-    Utf16Text,   // any other text: its length, two bytes a character
-    NullText,    // a text that is not NULL but a null QString
-    Primitive,   // a number or truth value: the type's id (a built-in one), its size, its bytes
-    Streamed,    // anything else, as QDataStream writes it: the length, the bytes
+    Invalid,         // no value at all
+    Null,            // a NULL of a type: the type's id
+    Latin1Text,      // a text of Latin-1 characters only: its length, a byte a character
+    Utf16Text,       // any other text: its length, two bytes a character
+    NullText,        // a text that is not NULL but a null QString
+    Primitive,       // a number or truth value: the type's id (a built-in one), its size, its bytes
+    Streamed,        // anything else, as QDataStream writes it: the length, the bytes
     ShortLatin1Text, // as Latin1Text and Utf16Text, the length in one byte
     ShortUtf16Text,
 };
@@ -188,8 +188,8 @@ QVariant decode(const std::uint8_t* at)
     }
     case Kind::Streamed: {
         const Length length = get<Length>(payload);
-        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(payload + sizeof(Length)),
-                                                         qsizetype(length));
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(payload + sizeof(Length)), qsizetype(length));
         QDataStream stream(bytes);
         QVariant value;
         stream >> value;

@@ -479,8 +479,7 @@ QString RecordQuery::textAt(int row, int fieldIndex) const
         return {};
     const int column = fieldColumn_.at(fieldIndex);
     const bool editing = row == current_ && isEditing();
-    return displayText(defs_.at(fieldIndex).type,
-                       editing ? buffer_.values.at(column) : rows_[row].values.at(column));
+    return displayText(defs_.at(fieldIndex).type, editing ? buffer_.values.at(column) : rows_[row].values.at(column));
 }
 
 bool RecordQuery::hasPendingChanges() const
@@ -507,7 +506,8 @@ RecordQuery::RowState& RecordQuery::stateOf(std::shared_ptr<RowState>& state, co
 {
     if (!state) {
         const int count = int(columns_.size());
-        state = std::make_shared<RowState>(RowState{Change::None, asRead, QBitArray(count, true), QBitArray(count, false)});
+        state =
+            std::make_shared<RowState>(RowState{Change::None, asRead, QBitArray(count, true), QBitArray(count, false)});
     } else if (state.use_count() > 1) {
         state = std::make_shared<RowState>(*state);
     }

@@ -218,8 +218,8 @@ private:
     std::vector<Row> deleted_;
     int current_ = 0;
     bool eof_ = true;
-    EditedRow buffer_;            // the row being edited or inserted
-    QList<QVariant> emptyValues_; // of a new row, made at the first append after opening
+    EditedRow buffer_;             // the row being edited or inserted
+    QList<QVariant> emptyValues_;  // of a new row, made at the first append after opening
     PackedValues::Builder packer_; // packs each posted row, its buffer kept from row to row
     QBitArray noColumns_;
     bool modified_ = false;

@@ -120,7 +120,8 @@ void SqliteStatement::bindUtf8(int position, const QString& text)
 void SqliteStatement::bindLatin1(int position, QLatin1StringView text)
 {
     const int parameter = position + 1;
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
     if (!ascii) {
         bindUtf8(position, QString(text));
         return;

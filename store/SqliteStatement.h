@@ -45,5 +45,4 @@ private:
     sqlite3* connection_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
     std::vector<QByteArray> boundTexts_; // the UTF-8 of the texts bound, by position
-
 };

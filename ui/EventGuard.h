@@ -10,8 +10,7 @@
 
 // Runs an event handler so that no exception crosses the event loop: an error that leaves the
 // handler ends it and is shown in the standard error box.
-template <typename Handler>
-void runGuarded(Handler&& handler)
+template <typename Handler> void runGuarded(Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
@@ -22,8 +21,7 @@ void runGuarded(Handler&& handler)
 
 // The slot form: connect(button, &QPushButton::clicked, this, guarded([this] { Click(); })).
 // The handler gets the signal's arguments when it takes them.
-template <typename Handler>
-auto guarded(Handler handler)
+template <typename Handler> auto guarded(Handler handler)
 {
     return [handler = std::move(handler)](auto&&... arguments) {
         runGuarded([&] {

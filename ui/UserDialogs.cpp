@@ -21,10 +21,7 @@ public:
         return box.exec() == QMessageBox::Ok;
     }
 
-    void openWithDesktop(const QString& path) override
-    {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }
+    void openWithDesktop(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 private:
     static QMessageBox::Icon toBoxIcon(Icon icon)
@@ -81,6 +78,6 @@ QString standardErrorText(const QString& text)
 
 void showStandardError(const QString& text)
 {
-    UserDialogs::current().showMessage(QApplication::activeWindow(), standardErrorText(text),
-                                       applicationTitle(), UserDialogs::Icon::Error);
+    UserDialogs::current().showMessage(QApplication::activeWindow(), standardErrorText(text), applicationTitle(),
+                                       UserDialogs::Icon::Error);
 }

@@ -12,13 +12,13 @@
 #include "ExportStaging.h"
 #include "LocalClock.h"
 #include "PunchSearch.h"
-#include "WorkingDatabase.h"
 #include "RecordQuery.h"
 #include "SettingsFileError.h"
 #include "StagingPacker.h"
 #include "Tables.h"
 #include "TransferSettings.h"
 #include "WorkbookFile.h"
+#include "WorkingDatabase.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

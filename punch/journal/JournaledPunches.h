@@ -33,7 +33,7 @@ public:
         QString journalFailure; // the journal could not be written; the database write went on
         std::optional<PunchWritten> written;
         std::optional<DatabaseError> failure;
-        bool keptForLater = false; // the failure left the punch pending in the journal
+        bool keptForLater = false;  // the failure left the punch pending in the journal
         QStringList refusedPending; // the engine's texts of pending punches the database refused
     };
     // Journals the punch, writes what is pending, then the punch itself.

@@ -42,9 +42,8 @@ QString unescaped(const QString& value)
     QString text;
     for (qsizetype i = 0; i < value.size(); ++i) {
         bool ok = false;
-        const ushort code = i + 2 < value.size() && value[i] == QLatin1Char('%')
-                                ? value.mid(i + 1, 2).toUShort(&ok, 16)
-                                : 0;
+        const ushort code =
+            i + 2 < value.size() && value[i] == QLatin1Char('%') ? value.mid(i + 1, 2).toUShort(&ok, 16) : 0;
         if (ok) {
             text += QChar(code);
             i += 2;
@@ -186,23 +185,25 @@ QString PunchJournal::recordPunch(const PunchRequest& request, bool cardMatched)
 {
     const QString host = QSysInfo::machineHostName();
     const QString id = uniqueId(host);
-    append(QStringLiteral("punch"), {{QStringLiteral("id"), id},
-                                     {QStringLiteral("host"), host},
-                                     {QStringLiteral("emp"), request.employeeNo},
-                                     {QStringLiteral("kind"), punchKindText(request.kind)},
-                                     {QStringLiteral("date"), request.date},
-                                     {QStringLiteral("time"), request.time},
-                                     {QStringLiteral("serial"), request.serial},
-                                     {QStringLiteral("card"), cardMatched ? QStringLiteral("matched") : QStringLiteral("wrong")},
-                                     {QStringLiteral("cardno"), request.cardNo},
-                                     {QStringLiteral("level"), request.overtimeLevel}},
+    append(QStringLiteral("punch"),
+           {{QStringLiteral("id"), id},
+            {QStringLiteral("host"), host},
+            {QStringLiteral("emp"), request.employeeNo},
+            {QStringLiteral("kind"), punchKindText(request.kind)},
+            {QStringLiteral("date"), request.date},
+            {QStringLiteral("time"), request.time},
+            {QStringLiteral("serial"), request.serial},
+            {QStringLiteral("card"), cardMatched ? QStringLiteral("matched") : QStringLiteral("wrong")},
+            {QStringLiteral("cardno"), request.cardNo},
+            {QStringLiteral("level"), request.overtimeLevel}},
            true);
     return id;
 }
 
 void PunchJournal::recordOutcome(const QString& id, PunchOutcome outcome, const QString& text)
 {
-    QList<std::pair<QString, QString>> values{{QStringLiteral("id"), id}, {QStringLiteral("result"), resultText(outcome)}};
+    QList<std::pair<QString, QString>> values{{QStringLiteral("id"), id},
+                                              {QStringLiteral("result"), resultText(outcome)}};
     if (!text.isEmpty())
         values.append({QStringLiteral("text"), text});
     // An outcome lost with the machine's power only has its punch written once more, which
@@ -260,7 +261,8 @@ void PunchJournal::append(const QString& type, const QList<std::pair<QString, QS
 QStringList PunchJournal::monthFiles() const
 {
     QStringList files;
-    for (const QString& name : folder_.entryList({QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9].log")}, QDir::Files, QDir::Name))
+    for (const QString& name :
+         folder_.entryList({QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9].log")}, QDir::Files, QDir::Name))
         files.append(folder_.filePath(name));
     return files;
 }

@@ -65,7 +65,8 @@ int verify(const PunchJournal& journal, const QStringList& arguments)
     QStringList files = journal.monthFiles();
     if (!arguments.isEmpty()) {
         const QString month = arguments.first();
-        if (arguments.size() > 1 || !QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).isValid()) {
+        if (arguments.size() > 1 ||
+            !QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).isValid()) {
             err() << "verify takes one month, written YYYY-MM\n";
             return badArguments;
         }
@@ -133,7 +134,8 @@ int show(const PunchJournal& journal, const QStringList& arguments)
     int shown = 0;
     for (const JournalPunch& punch : journal.punches()) {
         // The texts "yyyy/MM/dd" sort as the dates do.
-        if (punch.request.employeeNo != arguments[0] || (!from.isEmpty() && (punch.request.date < from || punch.request.date > to)))
+        if (punch.request.employeeNo != arguments[0] ||
+            (!from.isEmpty() && (punch.request.date < from || punch.request.date > to)))
             continue;
         out() << describe(punch) << "\n";
         ++shown;

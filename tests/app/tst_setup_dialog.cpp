@@ -106,9 +106,9 @@ private Q_SLOTS:
         confirm(dialog);
         fill(dialog, u"Access"_s, {u"h"_s, u"d"_s});
         confirm(dialog);
-        QCOMPARE(dialogs->takeTexts(), (QStringList{u"伺服器名稱或位址資料未輸入!請在做確認"_s,
-                                                    u"資料庫名稱資料未輸入!請在做確認"_s,
-                                                    u"資料庫使用者資料未輸入!請在做確認"_s}));
+        QCOMPARE(dialogs->takeTexts(),
+                 (QStringList{u"伺服器名稱或位址資料未輸入!請在做確認"_s, u"資料庫名稱資料未輸入!請在做確認"_s,
+                              u"資料庫使用者資料未輸入!請在做確認"_s}));
         QCOMPARE(linkFile(), QByteArray("2,,,,,,missing/,\r\n"));
         QVERIFY(!module->endRequested());
     }

@@ -1,16 +1,16 @@
 #include "Connection.h"
 #include "DatasetGrid.h"
 #include "LocalClock.h"
-#include "RecordQueryModel.h"
 #include "OtherProgram.h"
+#include "RecordQueryModel.h"
 #include "RecordingDialogs.h"
 #include "TClock2.h"
 #include "Tclockcus.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -63,10 +63,7 @@ class CardScreenTest : public QObject {
         return window;
     }
     static void press(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    static QModelIndex cell(Tclockcus& window, int row, int column)
-    {
-        return window.DataSource1->index(row, column);
-    }
+    static QModelIndex cell(Tclockcus& window, int row, int column) { return window.DataSource1->index(row, column); }
     static QStringList gridColumn(Tclockcus& window, int column)
     {
         QStringList texts;
@@ -139,7 +136,8 @@ private Q_SLOTS:
         const QStringList titles{u"員工編號"_s, u"員工名稱"_s, u"卡號"_s};
         const int widths[] = {88, 94, 162};
         for (int column = 0; column < 3; ++column) {
-            QCOMPARE(window.DataSource1->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), titles.at(column));
+            QCOMPARE(window.DataSource1->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                     titles.at(column));
             QCOMPARE(window.DBGrid1->columnWidth(column), widths[column]);
         }
         QCOMPARE(gridColumn(window, 0), (QStringList{u"A001"_s, u"A002"_s, u"A003"_s}));
@@ -441,7 +439,8 @@ private Q_SLOTS:
         window->DBGrid1->setCurrentIndex(cell(*window, 1, 0));
         QTest::keyClick(window->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(dialogs->questions, QStringList{u"Delete record?"_s});
-        const QStringList remaining = answer ? QStringList{u"A001"_s, u"A003"_s} : QStringList{u"A001"_s, u"A002"_s, u"A003"_s};
+        const QStringList remaining =
+            answer ? QStringList{u"A001"_s, u"A003"_s} : QStringList{u"A001"_s, u"A002"_s, u"A003"_s};
         QCOMPARE(gridColumn(*window, 0), remaining);
         type(*window, 0, 2, u"1111"_s);
         press(window->sbpost);

@@ -30,6 +30,7 @@ class SettingsLineTest : public QObject {
 private Q_SLOTS:
     void values_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("values");
         QTest::newRow("every value with its comma") << u"2,SERVER,attend,"_s << QStringList{u"2"_s, u"SERVER"_s, u"attend"_s};
@@ -37,6 +38,7 @@ private Q_SLOTS:
         QTest::newRow("quotes stay") << u"a'b,\"c\","_s << QStringList{u"a'b"_s, u"\"c\""_s};
         QTest::newRow("the last value without its comma loses a character") << u"a,bcd"_s << QStringList{u"a"_s, u"bc"_s};
         QTest::newRow("empty line") << QString() << QStringList{};
+        // clang-format on
     }
     void values()
     {
@@ -47,6 +49,7 @@ private Q_SLOTS:
 
     void readingLinkFile_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("fields");
@@ -63,6 +66,7 @@ private Q_SLOTS:
         QTest::newRow("Big5 text") << QByteArray(QStringEncoder("Big5").encode(u"2,主機,資料庫,sa,,圖檔\\,資料\\,\r\n"_s))
                                    << QString()
                                    << QStringList{u"2"_s, u"主機"_s, u"資料庫"_s, u"sa"_s, QString(), u"圖檔\\"_s, u"資料\\"_s};
+        // clang-format on
     }
     void readingLinkFile()
     {
@@ -132,6 +136,7 @@ private Q_SLOTS:
 
     void connectionStrings_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("folder");
@@ -152,6 +157,7 @@ private Q_SLOTS:
                                 << u"Provider=SQLOLEDB.1;Password= pw ;Persist Security Info=True;;User ID=sa;"
                                    "Initial Catalog=attend;Data Source=SERVER;"_s;
         QTest::newRow("other engine") << u"3"_s << QString() << QString() << QString();
+        // clang-format on
     }
     void connectionStrings()
     {

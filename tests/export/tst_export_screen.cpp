@@ -3,9 +3,9 @@
 #include "LocalClock.h"
 #include "OtherProgram.h"
 #include "RecordingDialogs.h"
+#include "Tclockout.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
-#include "Tclockout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -127,12 +127,12 @@ void TclockoutTest::addPunches(const QString& kind, const Punches& punches)
     for (const QStringList& p : punches) {
         if (kind == shift)
             other_->run(u"INSERT INTO clock (clock_emp, clock_no, clock_dat2, clock_stime2, clock_etime2) "
-                 "VALUES (?, ?, ?, ?, ?)"_s,
-                 {p[0], p[1], p[2], p[3], p[4]});
+                        "VALUES (?, ?, ?, ?, ?)"_s,
+                        {p[0], p[1], p[2], p[3], p[4]});
         else
             other_->run(u"INSERT INTO pre_over (pres_emp, pres_sdate, pres_stime, pres_etime) "
-                 "VALUES (?, ?, ?, ?)"_s,
-                 {p[0], p[2], p[3], p[4]});
+                        "VALUES (?, ?, ?, ?)"_s,
+                        {p[0], p[2], p[3], p[4]});
     }
 }
 
@@ -160,8 +160,8 @@ Rows TclockoutTest::stagedRows()
     QSqlQuery query = other_->run(u"SELECT P01, P02, P03, P04 FROM ptemp WHERE P00 = '卡鐘匯檔' ORDER BY id"_s);
     Rows rows;
     while (query.next())
-        rows.append({query.value(0).toString(), query.value(1).toString(),
-                     query.value(2).toString(), query.value(3).toString()});
+        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString()});
     return rows;
 }
 
@@ -174,8 +174,7 @@ void TclockoutTest::writeSettings(const QByteArray& line)
 
 void TclockoutTest::writeSettingsThroughPanel(const QStringList& values)
 {
-    QLineEdit* edits[] = {screen_->Edit1, screen_->Edit2, screen_->Edit3, screen_->Edit4,
-                          screen_->Edit5};
+    QLineEdit* edits[] = {screen_->Edit1, screen_->Edit2, screen_->Edit3, screen_->Edit4, screen_->Edit5};
     for (int i = 0; i < values.size(); ++i)
         edits[i]->setText(values[i]);
     screen_->Button7->click();
@@ -184,15 +183,13 @@ void TclockoutTest::writeSettingsThroughPanel(const QStringList& values)
 QJsonObject TclockoutTest::readXls(const QString& path)
 {
     QProcess reader;
-    reader.start(u"/usr/bin/python3"_s,
-                 {QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/export/read_xls.py"), path});
+    reader.start(u"/usr/bin/python3"_s, {QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/export/read_xls.py"), path});
     if (!reader.waitForFinished() || reader.exitCode() != 0)
         qFatal("read_xls.py failed: %s", reader.readAllStandardError().constData());
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
 }
 
-void TclockoutTest::checkMessage(const QString& text, const QString& caption,
-                                 UserDialogs::Icon icon)
+void TclockoutTest::checkMessage(const QString& text, const QString& caption, UserDialogs::Icon icon)
 {
     QCOMPARE(dialogs_->messages.size(), 1);
     QCOMPARE(dialogs_->messages[0].text, text);
@@ -205,6 +202,7 @@ void TclockoutTest::checkMessage(const QString& text, const QString& caption,
 
 void TclockoutTest::search_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("typedToDate"); // empty: the default, today
     QTest::addColumn<QString>("statement");
@@ -234,6 +232,7 @@ void TclockoutTest::search_data()
            "and clock_dat2 <= '2024/05/  '\r\n"
            "order by clock_dat2\r\n"_s
         << Rows{};
+    // clang-format on
 }
 
 void TclockoutTest::search()
@@ -262,8 +261,7 @@ void TclockoutTest::search()
     QStringList titles;
     for (int c = 0; c < model->columnCount(); ++c)
         titles.append(model->headerData(c, Qt::Horizontal).toString());
-    QCOMPARE(titles, (QStringList{u"員工編號"_s, u"卡號"_s, u"實際上班日期"_s, u"實際上班時間"_s,
-                                  u"實際下班時間"_s}));
+    QCOMPARE(titles, (QStringList{u"員工編號"_s, u"卡號"_s, u"實際上班日期"_s, u"實際上班時間"_s, u"實際下班時間"_s}));
     QVERIFY(screen_->Button6->isEnabled());
     QVERIFY(screen_->Button2->isEnabled());
 }
@@ -280,6 +278,7 @@ void TclockoutTest::searchWithoutKind()
 
 void TclockoutTest::staging_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("searchedKind");
     QTest::addColumn<QString>("stagedKind"); // the kind list's text when exporting
     QTest::addColumn<Punches>("punches");
@@ -309,6 +308,7 @@ void TclockoutTest::staging_data()
         << Rows{{u"E07"_s, u"20240503"_s, u"3"_s, u"1800"_s},
                 {u"E07"_s, u"20240503"_s, u"4"_s, u"2030"_s}};
     QTest::newRow("empty result") << shift << shift << Punches{} << Rows{};
+    // clang-format on
 }
 
 void TclockoutTest::staging()
@@ -319,7 +319,7 @@ void TclockoutTest::staging()
     QFETCH(Rows, staged);
     addPunches(searchedKind, punches);
     other_->run(u"INSERT INTO ptemp (P00, P01) VALUES ('卡鐘匯檔', 'an earlier export'), "
-         "('其他', 'another program''s row')"_s);
+                "('其他', 'another program''s row')"_s);
     searchFor(searchedKind);
     screen_->DBComboBox1->setCurrentText(stagedKind);
 
@@ -334,6 +334,7 @@ void TclockoutTest::staging()
 
 void TclockoutTest::workbook_data()
 {
+    // clang-format off
     QTest::addColumn<Punches>("punches");
     QTest::addColumn<Rows>("cells"); // every one a text cell
     QTest::addColumn<QString>("columnFormat"); // of every column A to H; empty for none
@@ -345,6 +346,7 @@ void TclockoutTest::workbook_data()
                 {u"007"_s, u"20240503"_s, u"2"_s, u"1730"_s}}
         << u"@"_s;
     QTest::newRow("header alone") << Punches{} << Rows{header} << QString();
+    // clang-format on
 }
 
 void TclockoutTest::workbook()
@@ -392,8 +394,7 @@ void TclockoutTest::workbookWithoutTempFolder()
     const QStringList texts = dialogs_->takeTexts();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0], u"轉檔完成!"_s);
-    QVERIFY2(texts[1].startsWith(u"Cannot write "_s + work_->path() + u"/temp/卡鐘匯檔.xls: "_s),
-             qPrintable(texts[1]));
+    QVERIFY2(texts[1].startsWith(u"Cannot write "_s + work_->path() + u"/temp/卡鐘匯檔.xls: "_s), qPrintable(texts[1]));
     QCOMPARE(dialogs_->openedPaths, QStringList());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!QDir(work_->path()).exists(u"temp"_s));
@@ -401,6 +402,7 @@ void TclockoutTest::workbookWithoutTempFolder()
 
 void TclockoutTest::rangeBeyondOneSheet_data()
 {
+    // clang-format off
     QTest::addColumn<int>("punches"); // staged rows; the sheet holds them and the header up to 65536
     QTest::addColumn<QString>("refusal"); // empty: the export is written
 
@@ -409,6 +411,7 @@ void TclockoutTest::rangeBeyondOneSheet_data()
         << 65536
         << u"The range has 65536 punches, 65537 rows with the header; an .xls worksheet holds at most 65536 "
            "rows. Export a shorter range."_s;
+    // clang-format on
 }
 
 // A range whose rows do not fit in one sheet is refused before the staging deletes anything.
@@ -420,7 +423,7 @@ void TclockoutTest::rangeBeyondOneSheet()
     for (int row = 0; row < (punches + 1) / 2; ++row) {
         const bool withEnd = 2 * (row + 1) <= punches;
         other_->run(u"INSERT INTO clock (clock_emp, clock_no, clock_dat2, clock_stime2, clock_etime2) "
-                     "VALUES ('E01', ?, '2024/05/03', '08:00', ?)"_s,
+                    "VALUES ('E01', ?, '2024/05/03', '08:00', ?)"_s,
                     {QString::number(row), withEnd ? u"17:00"_s : QString()});
     }
     other_->run(u"COMMIT"_s);
@@ -472,7 +475,7 @@ void TclockoutTest::cancelledExport()
     other_->run(u"BEGIN"_s);
     for (int row = 0; row < listedRows; ++row)
         other_->run(u"INSERT INTO clock (clock_emp, clock_no, clock_dat2, clock_stime2, clock_etime2) "
-                     "VALUES ('E01', ?, '2024/05/03', '08:00', '17:00')"_s,
+                    "VALUES ('E01', ?, '2024/05/03', '08:00', '17:00')"_s,
                     {QString::number(row)});
     other_->run(u"COMMIT"_s);
     other_->run(u"INSERT INTO ptemp (P00, P01) VALUES ('卡鐘匯檔', 'an earlier export')"_s);
@@ -526,8 +529,7 @@ void TclockoutTest::upload()
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
     writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()),
-                               u"daily"_s, u"A01"_s});
+                               server.host() + u":"_s + QString::number(server.port()), u"daily"_s, u"A01"_s});
     addPunches(shift, {{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
     searchFor(shift);
     const QByteArray remoteName = big5(u"A01-卡鐘20240503.xls"_s);
@@ -598,8 +600,7 @@ void TclockoutTest::uploadFailure()
     if (!serverUp)
         server.stop();
     writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), directory,
-                               u"A01"_s});
+                               server.host() + u":"_s + QString::number(server.port()), directory, u"A01"_s});
     searchFor(shift);
 
     screen_->Button2->click();
@@ -654,6 +655,7 @@ void TclockoutTest::settingsSavedUntouched()
 
 void TclockoutTest::settingsReadBack_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QStringList>("edits");
     QTest::addColumn<QString>("error"); // empty: none
@@ -665,6 +667,7 @@ void TclockoutTest::settingsReadBack_data()
         << "user,secret,\r\n"_ba
         << QStringList{u"user"_s, u"secret"_s, u"Edit1"_s, u"Edit1"_s, u"Edit1"_s}
         << u"List index out of bounds (2)"_s;
+    // clang-format on
 }
 
 void TclockoutTest::settingsReadBack()

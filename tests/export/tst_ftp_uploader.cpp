@@ -25,8 +25,7 @@ private Q_SLOTS:
 
 private:
     QString writeLocalFile(const QString& name, const QByteArray& content);
-    UploadRequest request(const FtpTestServer& server, const QByteArray& directory,
-                          const QString& localPath) const;
+    UploadRequest request(const FtpTestServer& server, const QByteArray& directory, const QString& localPath) const;
 
     QTemporaryDir local_;
     QByteArray remoteName_;
@@ -65,11 +64,13 @@ UploadRequest CurlFtpUploaderTest::request(const FtpTestServer& server, const QB
 
 void CurlFtpUploaderTest::storesTheFileUnderItsBig5Name_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("directory");
     QTest::addColumn<QByteArray>("storedIn");
 
     QTest::newRow("folder") << "./daily/"_ba << "daily/"_ba;
     QTest::newRow("no folder") << ".//"_ba << ""_ba;
+    // clang-format on
 }
 
 void CurlFtpUploaderTest::storesTheFileUnderItsBig5Name()
@@ -87,9 +88,11 @@ void CurlFtpUploaderTest::storesTheFileUnderItsBig5Name()
     CurlFtpUploader().upload(request(server, directory, writeLocalFile(u"local.xls"_s, content)));
 
     // The store, then the question of the stored size on a connection of its own.
-    const QList<QByteArray> expected{"USER tester", "PASS secret", "PWD", "CWD " + directory, "PASV", "TYPE I",
-                                     "STOR " + remoteName_, "QUIT", "USER tester", "PASS secret", "PWD",
-                                     "CWD " + directory, "TYPE I", "SIZE " + remoteName_, "REST 0", "QUIT"};
+    const QList<QByteArray> expected{
+        "USER tester", "PASS secret",         "PWD",    "CWD " + directory,    "PASV",
+        "TYPE I",      "STOR " + remoteName_, "QUIT",   "USER tester",         "PASS secret",
+        "PWD",         "CWD " + directory,    "TYPE I", "SIZE " + remoteName_, "REST 0",
+        "QUIT"};
     QCOMPARE(server.commands(), expected);
     QCOMPARE(server.fileContent(storedIn + remoteName_), content);
 }
@@ -109,6 +112,7 @@ void CurlFtpUploaderTest::replacesAnExistingFile()
 
 void CurlFtpUploaderTest::failureThrows_data()
 {
+    // clang-format off
     QTest::addColumn<FtpTestServer::Behaviour>("behaviour");
     QTest::addColumn<bool>("serverUp");
     QTest::addColumn<QByteArray>("directory");
@@ -122,6 +126,7 @@ void CurlFtpUploaderTest::failureThrows_data()
     QTest::newRow("silent server") << B::Silent << true << "./daily/"_ba << true;
     QTest::newRow("line break in directory")
         << B::Normal << true << "./daily/\r\nDELE other"_ba << true;
+    // clang-format on
 }
 
 void CurlFtpUploaderTest::failureThrows()
@@ -135,8 +140,8 @@ void CurlFtpUploaderTest::failureThrows()
     QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
     if (!serverUp)
         server.stop();
-    const QString localPath = localFileExists ? writeLocalFile(u"local.xls"_s, "content")
-                                              : local_.filePath(u"absent.xls"_s);
+    const QString localPath =
+        localFileExists ? writeLocalFile(u"local.xls"_s, "content") : local_.filePath(u"absent.xls"_s);
     CurlFtpUploader uploader({.connectSeconds = 2, .responseSeconds = 2, .stallSeconds = 2});
 
     QElapsedTimer timer;
@@ -148,6 +153,7 @@ void CurlFtpUploaderTest::failureThrows()
 
 void CurlFtpUploaderTest::storedSizeIsChecked_data()
 {
+    // clang-format off
     QTest::addColumn<FtpTestServer::Behaviour>("behaviour");
     QTest::addColumn<bool>("stored"); // the whole file is on the server
     QTest::addColumn<QByteArray>("sizeQuestion"); // the command whose answer gave the size
@@ -158,6 +164,7 @@ void CurlFtpUploaderTest::storedSizeIsChecked_data()
     QTest::newRow("truncated, by SIZE") << B::TruncateStored << false << "SIZE "_ba + remoteName_;
     QTest::newRow("truncated, by the listing") << B::RefuseSizeAndTruncate << false << "LIST"_ba;
     QTest::newRow("data connection cut") << B::CutDataConnection << false << QByteArray();
+    // clang-format on
 }
 
 // The server answers every store as complete; only the size it then gives tells.

@@ -36,7 +36,8 @@ SpreadsheetTable manyStrings()
     table.rows.append({QStringLiteral("卡號"), QStringLiteral("日期"), QStringLiteral("代號"), QStringLiteral("時間")});
     for (int i = 0; i < 3000; ++i)
         table.rows.append({QString::number(100000 + i), QStringLiteral("2024%1").arg(i, 4, 10, QLatin1Char('0')),
-                           QStringLiteral("員工%1").arg(i), QStringLiteral("%1").arg(i % 1440, 4, 10, QLatin1Char('0'))});
+                           QStringLiteral("員工%1").arg(i),
+                           QStringLiteral("%1").arg(i % 1440, 4, 10, QLatin1Char('0'))});
     table.rows.append({QStringLiteral("打卡").repeated(10000), QStringLiteral("𠀋").repeated(10000),
                        QStringLiteral("x") + QStringLiteral("𠀋").repeated(9000)});
     table.textFormatColumnsAtoH = true;
@@ -47,7 +48,8 @@ SpreadsheetTable fullSheet()
 {
     SpreadsheetTable table;
     for (int i = 0; i < 65536; ++i)
-        table.rows.append({QString::number(i), QStringLiteral("20240503"), QStringLiteral("1"), QStringLiteral("0805")});
+        table.rows.append(
+            {QString::number(i), QStringLiteral("20240503"), QStringLiteral("1"), QStringLiteral("0805")});
     table.textFormatColumnsAtoH = true;
     return table;
 }
@@ -66,8 +68,8 @@ QJsonObject readWithXlrd(const QString& path)
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/export/read_xls.py"), path});
-    if (!python.waitForFinished(ProcessTimeoutMs) || python.exitStatus() != QProcess::NormalExit
-        || python.exitCode() != 0) {
+    if (!python.waitForFinished(ProcessTimeoutMs) || python.exitStatus() != QProcess::NormalExit ||
+        python.exitCode() != 0) {
         qWarning().noquote() << python.readAllStandardError();
         return {};
     }

@@ -8,6 +8,7 @@ class HoursRuleTest : public QObject {
 private Q_SLOTS:
     void hours_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<double>("hours");
@@ -27,6 +28,7 @@ private Q_SLOTS:
         QTest::newRow("another separator leaves no whole number") << "18.00" << "20.10" << 0.0;
         QTest::newRow("characters past the fourth are ignored") << "18:00:59" << "19:00:01" << 1.0;
         QTest::newRow("a short time gives short parts") << "8:00" << "81:30" << 1.5;
+        // clang-format on
     }
     void hours()
     {

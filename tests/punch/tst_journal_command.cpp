@@ -68,7 +68,8 @@ void TestJournalCommand::replayWritesPendingPunchesOnce()
 
     const Run listed = journalCommand({u"pending"_s});
     QCOMPARE(listed.status, 0);
-    QVERIFY2(listed.output.contains(u"2026/12/09 08:00 A001 上班"_s) && listed.output.contains(u"2 punches not yet written"_s),
+    QVERIFY2(listed.output.contains(u"2026/12/09 08:00 A001 上班"_s) &&
+                 listed.output.contains(u"2 punches not yet written"_s),
              qPrintable(listed.output));
     for (int run = 0; run < 2; ++run)
         QCOMPARE(journalCommand({u"replay"_s}).status, 0);
@@ -83,7 +84,8 @@ void TestJournalCommand::verifyFindsTheChangedLine()
     LocalClock::setSource([] { return QDateTime(QDate(2026, 11, 30), QTime(17, 0)); });
     PunchJournal journal = workingJournal();
     for (const QString& time : {u"08:00"_s, u"08:01"_s})
-        journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/11/30"_s, time), true), PunchOutcome::Written);
+        journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/11/30"_s, time), true),
+                              PunchOutcome::Written);
     LocalClock::setSource({});
     QCOMPARE(journalCommand({u"verify"_s, u"2026-11"_s}).status, 0);
 
@@ -103,17 +105,23 @@ void TestJournalCommand::showListsAnEmployeesRange()
 {
     const TemporaryWorkingDirectory workingDir;
     PunchJournal journal = workingJournal();
-    journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/12/01"_s, u"08:00"_s), true), PunchOutcome::Written);
-    journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/12/02"_s, u"08:03"_s), false), PunchOutcome::WrongCard);
-    journal.recordOutcome(journal.recordPunch(shiftStart(u"A002"_s, u"2026/12/02"_s, u"08:04"_s), true), PunchOutcome::Written);
-    journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/12/05"_s, u"08:05"_s), true), PunchOutcome::Written);
+    journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/12/01"_s, u"08:00"_s), true),
+                          PunchOutcome::Written);
+    journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/12/02"_s, u"08:03"_s), false),
+                          PunchOutcome::WrongCard);
+    journal.recordOutcome(journal.recordPunch(shiftStart(u"A002"_s, u"2026/12/02"_s, u"08:04"_s), true),
+                          PunchOutcome::Written);
+    journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/12/05"_s, u"08:05"_s), true),
+                          PunchOutcome::Written);
 
     const Run shown = journalCommand({u"show"_s, u"A001"_s, u"2026/12/01"_s, u"2026/12/02"_s});
     QCOMPARE(shown.status, 0);
     const QStringList lines = shown.output.trimmed().split(u'\n');
     QCOMPARE(lines.size(), 3);
-    QVERIFY2(lines[0].startsWith(u"2026/12/01 08:00 A001 上班 on "_s) && lines[0].endsWith(u": written"_s), qPrintable(lines[0]));
-    QVERIFY2(lines[1].startsWith(u"2026/12/02 08:03 A001 上班 on "_s) && lines[1].endsWith(u"wrong card, not written"_s),
+    QVERIFY2(lines[0].startsWith(u"2026/12/01 08:00 A001 上班 on "_s) && lines[0].endsWith(u": written"_s),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(u"2026/12/02 08:03 A001 上班 on "_s) &&
+                 lines[1].endsWith(u"wrong card, not written"_s),
              qPrintable(lines[1]));
     QCOMPARE(lines[2], u"2 punches"_s);
 }

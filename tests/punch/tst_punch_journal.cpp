@@ -68,9 +68,11 @@ void TestPunchJournal::keepsEveryPunchWithItsOutcome()
 {
     const TemporaryWorkingDirectory workingDir;
     PunchJournal journal(QDir(workingDir.filePath(QStringLiteral("journal"))));
-    const QString first = journal.recordPunch(request(QStringLiteral("A001"), PunchKind::ShiftStart, QStringLiteral("08:01")), true);
+    const QString first =
+        journal.recordPunch(request(QStringLiteral("A001"), PunchKind::ShiftStart, QStringLiteral("08:01")), true);
     journal.recordOutcome(first, PunchOutcome::Written);
-    const QString second = journal.recordPunch(request(QStringLiteral("A001"), PunchKind::ShiftStart, QStringLiteral("08:05")), true);
+    const QString second =
+        journal.recordPunch(request(QStringLiteral("A001"), PunchKind::ShiftStart, QStringLiteral("08:05")), true);
     journal.recordOutcome(second, PunchOutcome::Refused, QStringLiteral("ERROR: value too long\nfor type"));
 
     QCOMPARE(journal.monthFiles(), QStringList{workingDir.filePath(QStringLiteral("journal/2026-12.log"))});

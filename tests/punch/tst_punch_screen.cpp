@@ -2,8 +2,8 @@
 #include "LocalClock.h"
 #include "OtherProgram.h"
 #include "PunchJournal.h"
-#include "RecordingDialogs.h"
 #include "RecordQueryModel.h"
+#include "RecordingDialogs.h"
 #include "TClock2.h"
 #include "Tclockcus.h"
 #include "Tclockout.h"
@@ -12,8 +12,8 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QProcess>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -51,12 +51,9 @@ class PunchScreenTest : public QObject {
     void addEmployee(const QString& number, const QString& name, const QVariant& card, const QVariant& level = {})
     {
         other->run(QStringLiteral("INSERT INTO employee (emp_no, emp_name, clock_no, pres_lv) VALUES (?, ?, ?, ?)"),
-            {number, name, card, level});
+                   {number, name, card, level});
     }
-    void setClock(const QString& text)
-    {
-        now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
+    void setClock(const QString& text) { now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
     // Picks the employee and types the card, as the employee does.
     static void identify(TClock2& screen, const QString& employee, const QString& card)
@@ -79,9 +76,9 @@ private Q_SLOTS:
         addEmployee(QStringLiteral("A003"), QStringLiteral("無卡"), QVariant());
         addEmployee(QStringLiteral("O'Neil"), QStringLiteral("Neil"), QStringLiteral("777"));
         other->run(QStringLiteral("INSERT INTO pres_sys (comp, class_no, class_item, work1, work2) "
-                           "VALUES ('', '01', '日班', '08:00', '17:00')"));
+                                  "VALUES ('', '01', '日班', '08:00', '17:00')"));
         other->run(QStringLiteral("INSERT INTO pres_sys (comp, class_no, class_item, work1, work2) "
-                           "VALUES ('X', '02', '夜班', '20:00', '05:00')"));
+                                  "VALUES ('X', '02', '夜班', '20:00', '05:00')"));
         connection = std::make_unique<Connection>(QStringLiteral("CUSConnection1"));
         connection->setConnectionString(connectionString);
         dialogs = std::make_unique<RecordingDialogs>();
@@ -154,6 +151,7 @@ private Q_SLOTS:
 
     void identificationRefusals_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("employee");
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("message");
@@ -168,6 +166,7 @@ private Q_SLOTS:
         QTest::newRow("employee without a card") << "A003" << "x" << wrongCard;
         QTest::newRow("quote that would widen the lookup") << "x' or '1'='1" << "1001" << wrongCard;
         QTest::newRow("very long card") << "A001" << QString(5000, QLatin1Char('9')) << wrongCard;
+        // clang-format on
     }
     void identificationRefusals()
     {
@@ -234,12 +233,14 @@ private Q_SLOTS:
 
     void endOfShiftFirst_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("definitions");
         QTest::addColumn<QString>("classNo");
         QTest::newRow("a definition with empty comp") << "keep" << "01";
         QTest::newRow("only definitions of another comp") << "DELETE FROM pres_sys WHERE comp = ''" << "";
         QTest::newRow("a definition with a null comp") << "UPDATE pres_sys SET comp = NULL WHERE comp = ''" << "";
         QTest::newRow("no definitions") << "DELETE FROM pres_sys" << "";
+        // clang-format on
     }
     void endOfShiftFirst()
     {
@@ -277,8 +278,9 @@ private Q_SLOTS:
         press(screen.SpeedButton2);
         setClock(QStringLiteral("2024-05-31 08:00:00"));
         press(screen.SpeedButton1);
-        const QList<QHash<QByteArray, QVariant>> clock = rows(QStringLiteral("SELECT clock_dat1, clock_sn, clock_stime2, clock_etime2 "
-                                                             "FROM clock ORDER BY clock_dat1"));
+        const QList<QHash<QByteArray, QVariant>> clock =
+            rows(QStringLiteral("SELECT clock_dat1, clock_sn, clock_stime2, clock_etime2 "
+                                "FROM clock ORDER BY clock_dat1"));
         QCOMPARE(clock.size(), 3);
         QCOMPARE(clock.at(0).value("clock_sn").toInt(), 1);
         QVERIFY(clock.at(0).value("clock_etime2").isNull());
@@ -291,8 +293,10 @@ private Q_SLOTS:
     {
         // Two rows for the day, written by some other program: only the first is completed,
         // and its planned half stays as it was.
-        other->run(QStringLiteral("INSERT INTO clock (clock_emp, clock_dat1, class_no, abs_no) VALUES ('A001', '2024/05/03', 'P1', 'a')"));
-        other->run(QStringLiteral("INSERT INTO clock (clock_emp, clock_dat1, class_no, abs_no) VALUES ('A001', '2024/05/03', 'P2', 'b')"));
+        other->run(QStringLiteral(
+            "INSERT INTO clock (clock_emp, clock_dat1, class_no, abs_no) VALUES ('A001', '2024/05/03', 'P1', 'a')"));
+        other->run(QStringLiteral(
+            "INSERT INTO clock (clock_emp, clock_dat1, class_no, abs_no) VALUES ('A001', '2024/05/03', 'P2', 'b')"));
         TClock2 screen(*connection);
         identify(screen, QStringLiteral("A001"), QStringLiteral("1001"));
         press(screen.SpeedButton1);
@@ -387,7 +391,8 @@ private Q_SLOTS:
         press(screen.SpeedButton1);
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages.first().icon, UserDialogs::Icon::Error);
-        QVERIFY2(dialogs->messages.first().text.contains(QStringLiteral("clock")), qPrintable(dialogs->messages.first().text));
+        QVERIFY2(dialogs->messages.first().text.contains(QStringLiteral("clock")),
+                 qPrintable(dialogs->messages.first().text));
         dialogs->messages.clear();
 
         // Back again, the screen works as before.
@@ -407,14 +412,16 @@ private Q_SLOTS:
         screen.Edit4->setText(QStringLiteral("Ab2"));
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages.first().icon, UserDialogs::Icon::Error);
-        QVERIFY2(dialogs->messages.first().text.contains(QStringLiteral("employee")), qPrintable(dialogs->messages.first().text));
+        QVERIFY2(dialogs->messages.first().text.contains(QStringLiteral("employee")),
+                 qPrintable(dialogs->messages.first().text));
         QCOMPARE(screen.Edit3->text(), QString());
 
         // The punch looks the employee up again and, while that fails, says why.
         dialogs->messages.clear();
         press(screen.SpeedButton1);
         QCOMPARE(dialogs->messages.size(), 1);
-        QVERIFY2(dialogs->messages.first().text.contains(QStringLiteral("employee")), qPrintable(dialogs->messages.first().text));
+        QVERIFY2(dialogs->messages.first().text.contains(QStringLiteral("employee")),
+                 qPrintable(dialogs->messages.first().text));
         QCOMPARE(rows(QStringLiteral("SELECT * FROM clock")).size(), 0);
 
         // Back again, the punch is the listed employee's, without another pick.
@@ -423,7 +430,8 @@ private Q_SLOTS:
         press(screen.SpeedButton1);
         QCOMPARE(dialogs->takeTexts(), QStringList{QStringLiteral("陳美玲  上班時間：2024/05/03   08:05")});
         QCOMPARE(screen.Edit3->text(), QStringLiteral("陳美玲"));
-        QCOMPARE(other->rows(QStringLiteral("SELECT clock_emp, clock_no FROM clock")), QStringList{QStringLiteral("A002|Ab2")});
+        QCOMPARE(other->rows(QStringLiteral("SELECT clock_emp, clock_no FROM clock")),
+                 QStringList{QStringLiteral("A002|Ab2")});
     }
 
     // The database file is away for three punches and back for the fourth: the three were
@@ -435,7 +443,8 @@ private Q_SLOTS:
         const QString file = workDir->filePath(QStringLiteral("basedb.mdb"));
         const QString away = workDir->filePath(QStringLiteral("away.mdb"));
         QVERIFY(QFile::rename(file, away));
-        const auto punchAt = [&](const QString& time, const QString& employee, const QString& card, QToolButton* button) {
+        const auto punchAt = [&](const QString& time, const QString& employee, const QString& card,
+                                 QToolButton* button) {
             setClock(QStringLiteral("2024-05-03 ") + time);
             identify(screen, employee, card);
             press(button);

@@ -3,8 +3,8 @@
 #include "ConnectionString.h"
 #include "EngineError.h"
 #include "EngineSettings.h"
-#include "RecordQuery.h"
 #include "ErrorText.h"
+#include "RecordQuery.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
 
@@ -279,6 +279,7 @@ void TestConnection::replacedFileIsOpenedAgain()
 
 void TestConnection::engineCause_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("nativeCode");
     QTest::addColumn<QString>("text");
@@ -306,6 +307,7 @@ void TestConnection::engineCause_data()
     QTest::newRow("deadlock") << odbc << QStringLiteral("7") << QStringLiteral("ERROR: deadlock detected") << Cause::Busy;
     QTest::newRow("a number SQLite would call busy")
         << odbc << QStringLiteral("5") << QStringLiteral("ERROR: relation \"x\" does not exist") << Cause::Other;
+    // clang-format on
 }
 
 void TestConnection::engineCause()
@@ -314,9 +316,9 @@ void TestConnection::engineCause()
     QFETCH(QString, nativeCode);
     QFETCH(QString, text);
     QFETCH(DatabaseError::Cause, cause);
-    QCOMPARE(::engineCause(QSqlError(QStringLiteral("driver text"), text, QSqlError::StatementError, nativeCode),
-                           driver),
-             cause);
+    QCOMPARE(
+        ::engineCause(QSqlError(QStringLiteral("driver text"), text, QSqlError::StatementError, nativeCode), driver),
+        cause);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

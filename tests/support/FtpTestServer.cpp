@@ -10,7 +10,7 @@
 namespace {
 constexpr int startMilliseconds = 30000;
 constexpr int cutDataAfterBytes = 512;
-}
+} // namespace
 
 FtpTestServer::FtpTestServer(Behaviour behaviour)
     : behaviour_(behaviour)
@@ -34,10 +34,14 @@ bool FtpTestServer::start()
         return false;
     }
     QStringList arguments{QStringLiteral(FTP_SERVER_SCRIPT),
-                          QStringLiteral("--root"), rootPath(),
-                          QStringLiteral("--log"), logPath(),
-                          QStringLiteral("--user"), user(),
-                          QStringLiteral("--password"), password()};
+                          QStringLiteral("--root"),
+                          rootPath(),
+                          QStringLiteral("--log"),
+                          logPath(),
+                          QStringLiteral("--user"),
+                          user(),
+                          QStringLiteral("--password"),
+                          password()};
     if (behaviour_ == Behaviour::RefuseLogin)
         arguments << QStringLiteral("--refuse-login");
     if (behaviour_ == Behaviour::Silent)
