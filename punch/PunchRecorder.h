@@ -3,12 +3,13 @@
 #include "PunchRequest.h"
 
 #include <QString>
-#include <QVariantList>
 
 #include <memory>
 
 class Connection;
+class PunchStatements;
 class QSqlDatabase;
+struct DayRow;
 
 // What the confirmation of a punch shows besides the employee's name: the date and the time
 // that the punch wrote into the employee's row of the day.
@@ -39,21 +40,11 @@ public:
     PunchWritten record(const PunchRequest& request);
 
 private:
-    class Statements;
-    // The employee's row of the day as the lookup found it.
-    struct DayRow {
-        bool found = false;
-        QVariantList location; // binds the edit to the row found
-        QString startTime;     // pres_stime of an overtime row
-    };
-
     PunchWritten recordOnce(QSqlDatabase& db, const PunchRequest& request);
-    static DayRow findDayRow(QSqlDatabase& db, Statements& statement, const PunchRequest& request);
-    static void writeShift(QSqlDatabase& db, Statements& statement, const PunchRequest& request, const DayRow& row);
-    static void writeOvertime(QSqlDatabase& db, Statements& statement, const PunchRequest& request, const DayRow& row);
-    Statements& statementsFor(QSqlDatabase& db);
-    static void rollBack(QSqlDatabase& db, Statements& statement) noexcept;
+    static void writeShift(QSqlDatabase& db, PunchStatements& sql, const PunchRequest& request, const DayRow& row);
+    static void writeOvertime(QSqlDatabase& db, PunchStatements& sql, const PunchRequest& request, const DayRow& row);
+    PunchStatements& statementsFor(QSqlDatabase& db);
 
     Connection& connection_;
-    std::unique_ptr<Statements> statements_;
+    std::unique_ptr<PunchStatements> statements_;
 };

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -20,8 +19,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <sql.h>
-#include <sqlext.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -68,19 +65,6 @@ std::pair<quint64, quint64> fileIdentity(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return {0, 0};
     return {quint64(status.st_dev), quint64(status.st_ino)};
-}
-
-QString odbcDbmsName(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        return {};
-    const SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
-    SQLCHAR name[128] = {};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
-        return {};
-    return QString::fromUtf8(reinterpret_cast<const char*>(name));
 }
 
 // The link's sockets are those that opening it added.
@@ -135,7 +119,7 @@ void Connection::close()
     }
     QSqlDatabase::removeDatabase(qtName_);
     linkSockets_.clear();
-    dbmsName_.clear();
+    dialect_ = SqlDialect::Other;
     if (!heldSqliteFile_.isEmpty()) {
         if (--heldSqliteFiles()[heldSqliteFile_] == 0)
             heldSqliteFiles().remove(heldSqliteFile_);
@@ -210,7 +194,7 @@ void Connection::openSqlite(const QString& filePath)
     heldSqliteFile_ = heldName;
     sqlitePath_ = filePath;
     sqliteFileId_ = fileIdentity(filePath);
-    dbmsName_ = QStringLiteral("SQLite");
+    dialect_ = sqlDialectOf(QSqlDatabase::database(qtName_, false));
 }
 
 void Connection::openOdbc(const QString& databaseName)
@@ -228,7 +212,7 @@ void Connection::openOdbc(const QString& databaseName)
             linkSockets_ = socketsAdded(before, openSockets());
     }
     failIfNotOpened(failure);
-    dbmsName_ = odbcDbmsName(QSqlDatabase::database(qtName_, false));
+    dialect_ = sqlDialectOf(QSqlDatabase::database(qtName_, false));
     applyServerTimeouts();
 }
 
@@ -236,11 +220,7 @@ void Connection::openOdbc(const QString& databaseName)
 // keeps the link.
 void Connection::applyServerTimeouts()
 {
-    QString statement;
-    if (dbmsName_ == QLatin1String("PostgreSQL"))
-        statement = QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutSeconds_ * 1000);
-    else if (dbmsName_ == QLatin1String("Microsoft SQL Server"))
-        statement = QStringLiteral("SET LOCK_TIMEOUT %1").arg(statementTimeoutSeconds_ * 1000);
+    const QString statement = dialect_.statementTimeout(statementTimeoutSeconds_ * 1000);
     if (statement.isEmpty())
         return;
     std::optional<QString> failure;
@@ -267,10 +247,10 @@ QSqlDatabase Connection::database()
     return QSqlDatabase::database(qtName_, false);
 }
 
-QString Connection::dbmsName()
+const SqlDialect& Connection::dialect()
 {
     open();
-    return dbmsName_;
+    return dialect_;
 }
 
 Connection::Operation::Operation(Connection& owner)

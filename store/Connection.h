@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "LinkDeadline.h"
+#include "SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -43,9 +44,8 @@ public:
     void setStatementTimeoutSeconds(int seconds) { statementTimeoutSeconds_ = seconds; }
     int statementTimeoutSeconds() const { return statementTimeoutSeconds_; }
 
-    // The engine's product name: "SQLite", or what the ODBC driver reports ("PostgreSQL",
-    // "Microsoft SQL Server"). Opens the connection.
-    QString dbmsName();
+    // What differs in the SQL of the engine below. Opens the connection.
+    const SqlDialect& dialect();
 
     // Runs work(database()) as one operation. When it fails because the link to the database
     // was lost (the engine says so, or the server no longer answers a ping after an error),
@@ -113,6 +113,6 @@ private:
     QString sqlitePath_;                       // as opened, to notice the file being replaced
     std::pair<quint64, quint64> sqliteFileId_; // device and inode of the file opened
     std::vector<OpenSocket> linkSockets_;      // of the ODBC driver's link to its server
-    QString dbmsName_;
+    SqlDialect dialect_ = SqlDialect::Other;   // of the open database
     int operationDepth_ = 0;
 };

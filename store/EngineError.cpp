@@ -100,10 +100,10 @@ QString engineText(const QSqlError& error)
     return text;
 }
 
-DatabaseError::Cause engineCause(const QSqlError& error, const QString& driverName, const QString& sqlState)
+DatabaseError::Cause engineCause(const QSqlError& error, const SqlDialect& dialect, const QString& sqlState)
 {
     const QString code = error.nativeErrorCode().trimmed();
-    if (driverName == QLatin1String("QSQLITE"))
+    if (!dialect.throughOdbc())
         return sqliteCause(code.toInt());
     QStringList codes =
         sqlState.isEmpty() ? code.toUpper().split(QLatin1Char(';'), Qt::SkipEmptyParts) : QStringList{sqlState};
@@ -113,7 +113,7 @@ DatabaseError::Cause engineCause(const QSqlError& error, const QString& driverNa
 
 namespace {
 
-// The SQLSTATE of the first diagnostic record of a QODBC handle, or empty. The driver keeps
+// The SQLSTATE of the first diagnostic record of an ODBC handle, or empty. The driver keeps
 // a failed call's records until the handle's next call.
 QString sqlStateOf(const QVariant& handle, SQLSMALLINT handleType)
 {
@@ -132,10 +132,9 @@ QString sqlStateOf(const QVariant& handle, SQLSMALLINT handleType)
 
 DatabaseError errorOf(const QSqlError& error, const QSqlDriver* driver, const QVariant& handle, SQLSMALLINT handleType)
 {
-    const QString driverName =
-        driver && driver->dbmsType() == QSqlDriver::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC");
-    const QString state = driverName == QLatin1String("QODBC") ? sqlStateOf(handle, handleType) : QString();
-    return DatabaseError(engineText(error), engineCause(error, driverName, state));
+    const SqlDialect dialect = sqlDialectOf(driver);
+    const QString state = dialect.throughOdbc() ? sqlStateOf(handle, handleType) : QString();
+    return DatabaseError(engineText(error), engineCause(error, dialect, state));
 }
 
 } // namespace

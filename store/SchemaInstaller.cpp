@@ -30,26 +30,12 @@ void runStatement(QSqlDatabase& db, const QString& text, const QVariantList& bin
 
 } // namespace
 
-SqlDialect sqlDialectNamed(const QString& name)
-{
-    if (name == QLatin1String("sqlite"))
-        return SqlDialect::SQLite;
-    if (name == QLatin1String("postgresql"))
-        return SqlDialect::PostgreSQL;
-    if (name == QLatin1String("sqlserver"))
-        return SqlDialect::SqlServer;
-    throw DatabaseError(QStringLiteral("Unknown SQL dialect '%1' (sqlite, postgresql, sqlserver)").arg(name));
-}
-
 // The statements of the dialect's schema script, without their comment lines. Outside the
 // unnamed namespace, as Q_INIT_RESOURCE declares a function of the global one.
-static QStringList schemaStatements(SqlDialect dialect)
+static QStringList schemaStatements(const SqlDialect& dialect)
 {
     Q_INIT_RESOURCE(schema);
-    const char* file = dialect == SqlDialect::SQLite       ? ":/schema/sqlite.sql"
-                       : dialect == SqlDialect::PostgreSQL ? ":/schema/postgresql.sql"
-                                                           : ":/schema/sqlserver.sql";
-    QFile script(QString::fromLatin1(file));
+    QFile script(dialect.schemaScript());
     if (!script.open(QIODevice::ReadOnly | QIODevice::Text))
         throw DatabaseError(QStringLiteral("The schema script %1 is missing").arg(script.fileName()));
     const QString text = QString::fromUtf8(script.readAll());
@@ -136,13 +122,13 @@ bool startsWithColumns(const QStringList& columns, const QStringList& leading)
 
 } // namespace
 
-void createTables(QSqlDatabase& db, SqlDialect dialect)
+void createTables(QSqlDatabase& db, const SqlDialect& dialect)
 {
     for (const QString& statement : schemaStatements(dialect))
         runStatement(db, statement);
 }
 
-QList<SchemaIndex> schemaIndexes(SqlDialect dialect)
+QList<SchemaIndex> schemaIndexes(const SqlDialect& dialect)
 {
     static const QRegularExpression createIndex(QStringLiteral("^CREATE INDEX (\\w+) ON (\\w+) \\(([^)]*)\\)$"));
     QList<SchemaIndex> indexes;
@@ -158,25 +144,10 @@ QList<SchemaIndex> schemaIndexes(SqlDialect dialect)
     return indexes;
 }
 
-SqlDialect sqlDialectOf(QSqlDatabase& db)
-{
-    if (db.driverName() == QLatin1String("QSQLITE"))
-        return SqlDialect::SQLite;
-    std::array<SQLCHAR, 128> name{};
-    SQLSMALLINT length = 0;
-    SQLGetInfo(odbcHandle(db), SQL_DBMS_NAME, name.data(), SQLSMALLINT(name.size()), &length);
-    const QString engine = QString::fromUtf8(reinterpret_cast<const char*>(name.data()));
-    if (engine == QLatin1String("PostgreSQL"))
-        return SqlDialect::PostgreSQL;
-    if (engine == QLatin1String("Microsoft SQL Server"))
-        return SqlDialect::SqlServer;
-    throw DatabaseError(QStringLiteral("The punch clock has no schema for the engine '%1'").arg(engine));
-}
-
 QString existingIndexFor(QSqlDatabase& db, const SchemaIndex& index)
 {
     const TableIndexes indexes =
-        sqlDialectOf(db) == SqlDialect::SQLite ? sqliteIndexes(db, index.table) : odbcIndexes(db, index.table);
+        sqlDialectOf(db).throughOdbc() ? odbcIndexes(db, index.table) : sqliteIndexes(db, index.table);
     for (auto it = indexes.cbegin(); it != indexes.cend(); ++it) {
         if (it.key().compare(index.name, Qt::CaseInsensitive) == 0 || startsWithColumns(it.value(), index.columns))
             return it.key();
@@ -229,7 +200,7 @@ void addDemoRows(QSqlDatabase& db)
                   QStringLiteral("5"), 8.0});
 }
 
-void installSchema(QSqlDatabase& db, SqlDialect dialect, bool withDemoRows)
+void installSchema(QSqlDatabase& db, const SqlDialect& dialect, bool withDemoRows)
 {
     if (!db.transaction())
         throw DatabaseError(db.lastError().text());

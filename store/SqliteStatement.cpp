@@ -34,7 +34,7 @@ bool isNullValue(const QVariant& value)
 sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
 {
     const QSqlDriver* driver = db.driver();
-    if (!driver || driver->dbmsType() != QSqlDriver::SQLite || !db.isOpen())
+    if (!driver || !db.isOpen())
         return nullptr;
     const QVariant handle = driver->handle();
     if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
@@ -151,5 +151,5 @@ void SqliteStatement::fail(int code) const
     // The same text and native code as the driver's own errors, read by the same rules.
     const QSqlError error(QString(), QString::fromUtf8(sqlite3_errmsg(connection_)), QSqlError::StatementError,
                           QString::number(code));
-    throw DatabaseError(engineText(error), engineCause(error, QStringLiteral("QSQLITE")));
+    throw DatabaseError(engineText(error), engineCause(error, SqlDialect::SQLite));
 }

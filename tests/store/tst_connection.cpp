@@ -31,6 +31,9 @@ private Q_SLOTS:
     void replacedFileIsOpenedAgain();
     void engineCause_data();
     void engineCause();
+    void dialectOfTheConnection_data();
+    void dialectOfTheConnection();
+    void unknownDialectName();
 };
 
 namespace {
@@ -280,13 +283,13 @@ void TestConnection::replacedFileIsOpenedAgain()
 void TestConnection::engineCause_data()
 {
     // clang-format off
-    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("dialect");
     QTest::addColumn<QString>("nativeCode");
     QTest::addColumn<QString>("text");
     QTest::addColumn<DatabaseError::Cause>("cause");
     using Cause = DatabaseError::Cause;
-    const QString sqlite = QStringLiteral("QSQLITE");
-    const QString odbc = QStringLiteral("QODBC");
+    const QString sqlite = QStringLiteral("sqlite");
+    const QString odbc = QStringLiteral("postgresql");
     const QString none;
     QTest::newRow("SQLite busy") << sqlite << QStringLiteral("5") << QStringLiteral("database is locked") << Cause::Busy;
     QTest::newRow("SQLite busy snapshot") << sqlite << QStringLiteral("517") << none << Cause::Busy;
@@ -312,13 +315,48 @@ void TestConnection::engineCause_data()
 
 void TestConnection::engineCause()
 {
-    QFETCH(QString, driver);
+    QFETCH(QString, dialect);
     QFETCH(QString, nativeCode);
     QFETCH(QString, text);
     QFETCH(DatabaseError::Cause, cause);
-    QCOMPARE(
-        ::engineCause(QSqlError(QStringLiteral("driver text"), text, QSqlError::StatementError, nativeCode), driver),
-        cause);
+    QCOMPARE(::engineCause(QSqlError(QStringLiteral("driver text"), text, QSqlError::StatementError, nativeCode),
+                           sqlDialectNamed(dialect)),
+             cause);
+}
+
+void TestConnection::dialectOfTheConnection_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+// The connection's dialect is the engine's, and its statement of the server's time reads it;
+// an SQLite file has none, its clock is the local one.
+void TestConnection::dialectOfTheConnection()
+{
+    QFETCH(QString, engine);
+    SKIP_UNLESS_AVAILABLE(engine);
+    TestDatabases databases;
+    Connection connection(QStringLiteral("dialect"));
+    connection.setConnectionString(databases.fresh(engine));
+    const SqlDialect& dialect = connection.dialect();
+    QVERIFY(dialect == sqlDialectNamed(engine));
+    QCOMPARE(dialect.name(), engine);
+    QCOMPARE(dialect.rowIdColumn().isEmpty(), engine != QLatin1String("sqlite"));
+    const QString now = dialect.currentTimeStatement();
+    QCOMPARE(now.isEmpty(), engine == QLatin1String("sqlite"));
+    if (!now.isEmpty()) {
+        QSqlQuery query(connection.database());
+        QVERIFY2(query.exec(now) && query.next(), qPrintable(query.lastError().text()));
+        QVERIFY2(query.value(0).toDateTime().isValid(), qPrintable(query.value(0).toString()));
+    }
+}
+
+void TestConnection::unknownDialectName()
+{
+    QCOMPARE(errorText([] { sqlDialectNamed(QStringLiteral("oracle")); }),
+             QStringLiteral("Unknown SQL dialect 'oracle' (sqlite, postgresql, sqlserver)"));
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
