@@ -21,15 +21,15 @@ public:
     // Creates the dialog as the module's frmSetup and shows it modally.
     static void showFor(TDataModule1& owner);
 
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
-    QLineEdit* Edit4;
-    QPushButton* btbtnCheck;
-    QLineEdit* Edit5;
-    QLineEdit* Edit6;
-    QComboBox* ComboBox1;
-    Connection cnnctnTest{QStringLiteral("cnnctnTest")};
+    QLineEdit* Edit1;                                    // the server's name
+    QLineEdit* Edit2;                                    // the database's name
+    QLineEdit* Edit3;                                    // the login
+    QLineEdit* Edit4;                                    // its password
+    QPushButton* btbtnCheck;                             // "確定": tests, saves and ends the program
+    QLineEdit* Edit5;                                    // the picture folder
+    QLineEdit* Edit6;                                    // the database folder
+    QComboBox* ComboBox1;                                // the kind of database: "Access" or "SQL"
+    Connection cnnctnTest{QStringLiteral("cnnctnTest")}; // the connection that tests the settings
 
 private:
     void FormCreate();

@@ -17,12 +17,12 @@ public:
     Tclockcus(Connection& connection, QWidget* parent);
     ~Tclockcus() override;
 
-    QToolButton* sbinsert;
-    QToolButton* sbdelete;
-    QToolButton* sbpost;
-    RecordQuery emp_adoq;
-    RecordQueryModel* DataSource1;
-    DatasetGrid* DBGrid1;
+    QToolButton* sbinsert;         // "新增": a new employee row
+    QToolButton* sbdelete;         // "刪除": deletes the current employee row
+    QToolButton* sbpost;           // "存檔": saves every change
+    RecordQuery emp_adoq;          // the employees, written back in one batch
+    RecordQueryModel* DataSource1; // the employees' columns that the grid shows
+    DatasetGrid* DBGrid1;          // the grid of the employees
 
 protected:
     void showEvent(QShowEvent* event) override;

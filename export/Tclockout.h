@@ -28,28 +28,28 @@ public:
     Tclockout(Connection& connection, QWidget* parent);
     ~Tclockout() override;
 
-    QLineEdit* MaskEdit1;
-    QLabel* Label8;
-    QLineEdit* MaskEdit2;
-    QComboBox* DBComboBox1;
-    QPushButton* Button5;
-    QPushButton* Button6;
-    QPushButton* Button2;
-    QPushButton* Button4;
-    QTableView* DBGrid1;
-    QFrame* Panel1;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
-    QLineEdit* Edit4;
-    QLineEdit* Edit5;
-    QPushButton* Button7;
-    QTableView* DBGrid2;
-    QPushButton* Button1;
-    QPushButton* Button3;
+    QLineEdit* MaskEdit1;   // the first date of the range
+    QLabel* Label8;         // "到" between the two dates
+    QLineEdit* MaskEdit2;   // the last date of the range
+    QComboBox* DBComboBox1; // the kind of punches: "上班" or "加班"
+    QPushButton* Button5;   // "搜尋": lists the punches of the range
+    QPushButton* Button6;   // "匯出Excel": stages the listed punches and writes the workbook
+    QPushButton* Button2;   // "上傳檔案": writes the day's workbook and uploads it
+    QPushButton* Button4;   // "傳輸設定": shows the transfer settings panel
+    QTableView* DBGrid1;    // the punches listed
+    QFrame* Panel1;         // the transfer settings panel
+    QLineEdit* Edit1;       // on the panel: the FTP user
+    QLineEdit* Edit2;       // on the panel: the FTP password
+    QLineEdit* Edit3;       // on the panel: the FTP host
+    QLineEdit* Edit4;       // on the panel: the remote directory
+    QLineEdit* Edit5;       // on the panel: the unit that names the uploaded file
+    QPushButton* Button7;   // "確定" on the panel: saves the transfer settings
+    QTableView* DBGrid2;    // invisible: the rows staged in ptemp
+    QPushButton* Button1;   // invisible "暫匯": stages the listed punches into ptemp
+    QPushButton* Button3;   // invisible "暫匯": stages and saves the day's workbook for the upload
 
-    RecordQuery clock_ADOQ;
-    RecordQuery clockexp_ADOQ;
+    RecordQuery clock_ADOQ;    // the punches of the range, from clock or pre_over
+    RecordQuery clockexp_ADOQ; // the staged rows of ptemp
 
     // How long a search or an export runs before its progress dialog may show.
     std::chrono::milliseconds progressDelay{500};

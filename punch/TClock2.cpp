@@ -2,13 +2,10 @@
 
 #include "ChineseFont.h"
 #include "Connection.h"
-#include "DatabaseError.h"
 #include "EventGuard.h"
 #include "LocalClock.h"
 #include "PasswordField.h"
-#include "SqlText.h"
 #include "TabOrder.h"
-#include "Tables.h"
 #include "Tclockcus.h"
 #include "Tclockout.h"
 #include "UserDialogs.h"
@@ -59,8 +56,8 @@ void addCaption(QWidget* parent, const QString& text, QRect place, int pixelSize
 
 TClock2::TClock2(Connection& connection, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
-    , emp_ADOQ(QStringLiteral("emp_ADOQ"), connection, RecordQuery::WriteMode::Immediate, Tables::employee().mid(0, 41))
     , connection_(connection)
+    , identification_(connection)
     , recorder_(connection)
     , journal_(PunchJournal::ofWorkingDirectory())
     , punches_(journal_, [this](const PunchRequest& request) { return recorder_.record(request); })
@@ -132,19 +129,10 @@ TClock2::~TClock2() = default;
 
 void TClock2::FormCreate()
 {
-    emp_ADOQ.close();
-    emp_ADOQ.sql() = {QStringLiteral("select * from employee"), QStringLiteral("order by emp_no")};
-    emp_ADOQ.open();
-    emp_ADOQ.first();
     {
         // Filling the list is no change of its text: no lookup runs, and the text stays empty.
         const QSignalBlocker quiet(ComboBox1);
-        while (!emp_ADOQ.eof()) {
-            ComboBox1->addItem(emp_ADOQ.fieldByName(QStringLiteral("emp_no")).asString());
-            const Employee known = employeeOfTheRow();
-            knownEmployees_.insert(known.number, known);
-            emp_ADOQ.next();
-        }
+        ComboBox1->addItems(identification_.readEmployees());
         ComboBox1->setCurrentIndex(-1);
         ComboBox1->setEditText(QString());
     }
@@ -166,64 +154,28 @@ void TClock2::Timer1Timer()
 
 void TClock2::ComboBox1Change()
 {
-    lookUpEmployee(false);
-}
-
-void TClock2::lookUpEmployee(bool forPunch)
-{
     // Until the lookup succeeds, no name of an earlier employee stays on the screen.
-    employee_.reset();
     Edit3->clear();
-    emp_ADOQ.close();
-    emp_ADOQ.sql() = {QStringLiteral("select * from employee"),
-                      QStringLiteral("where emp_no='") + sqlQuoted(ComboBox1->currentText()) + QStringLiteral("'")};
-    try {
-        emp_ADOQ.open();
-        employee_ = employeeOfTheRow();
-        if (!employee_->number.isEmpty())
-            knownEmployees_.insert(employee_->number, *employee_);
-    } catch (const DatabaseError& error) {
-        if (!JournaledPunches::isOutage(error))
-            throw;
-        // While the number is being typed, its beginnings are no employees: the punch says
-        // why it cannot identify one.
-        const auto known = knownEmployees_.constFind(ComboBox1->currentText());
-        if (known == knownEmployees_.constEnd()) {
-            if (forPunch)
-                throw;
-            return;
-        }
-        employee_ = *known;
-    }
-    Edit3->setText(employee_->name);
+    if (const std::optional<Employee> employee = identification_.lookUp(ComboBox1->currentText()))
+        Edit3->setText(employee->name);
 }
 
-TClock2::Employee TClock2::employeeOfTheRow()
+std::optional<Employee> TClock2::IdentifyEmployee(PunchKind kind)
 {
-    const auto column = [this](const char* name) { return emp_ADOQ.fieldByName(QString::fromLatin1(name)).asString(); };
-    return {column("emp_no"), column("emp_name"), column("clock_no"), column("pres_lv")};
-}
-
-bool TClock2::IdentifyEmployee(PunchKind kind)
-{
-    if (Edit4->text().isEmpty()) {
-        showMessage(QStringLiteral("請選擇輸入卡號！"), this);
-        return false;
+    // A punch carries the date and time of its press; one without a card leaves them alone.
+    if (!Edit4->text().isEmpty())
+        Button1->click();
+    const Identification identified = identification_.identify(ComboBox1->currentText(), Edit4->text());
+    // The employee may have been looked up only now, the lookup of his number having failed.
+    if (identified.employee)
+        Edit3->setText(identified.employee->name);
+    if (identified.refusal == IdentificationRefusal::WrongCard)
+        showJournalFailure(punches_.refuseWrongCard(requestFor(kind, *identified.employee)));
+    if (identified.refusal) {
+        showMessage(refusalMessage(*identified.refusal), this);
+        return std::nullopt;
     }
-    Button1->click();
-    if (ComboBox1->currentText().isEmpty()) {
-        showMessage(QStringLiteral("請選擇員工編號！"), this);
-        return false;
-    }
-    // A failed lookup raises its error again here, instead of failing the card comparison.
-    if (!employee_)
-        lookUpEmployee(true);
-    if (Edit4->text() != employee_->card) {
-        showJournalFailure(punches_.refuseWrongCard(requestFor(kind)));
-        showMessage(QStringLiteral("卡號有誤！請重新輸入刷卡卡號！"), this);
-        return false;
-    }
-    return true;
+    return identified.employee;
 }
 
 void TClock2::SpeedButton1Click()
@@ -248,9 +200,10 @@ void TClock2::SpeedButton4Click()
 
 void TClock2::punch(PunchKind kind)
 {
-    if (!IdentifyEmployee(kind))
+    const std::optional<Employee> employee = IdentifyEmployee(kind);
+    if (!employee)
         return;
-    const JournaledPunches::Punch outcome = punches_.punch(requestFor(kind));
+    const JournaledPunches::Punch outcome = punches_.punch(requestFor(kind, *employee));
     showJournalFailure(outcome.journalFailure);
     showRefusedPending(outcome.refusedPending);
     if (outcome.failure && !outcome.keptForLater)
@@ -260,16 +213,16 @@ void TClock2::punch(PunchKind kind)
         showMessage(QStringLiteral("已記錄於本機，資料庫恢復後補登"), this);
         return;
     }
-    showMessage(punchConfirmation(employee_->name, kind, *outcome.written), this);
+    showMessage(punchConfirmation(employee->name, kind, *outcome.written), this);
 }
 
-PunchRequest TClock2::requestFor(PunchKind kind) const
+PunchRequest TClock2::requestFor(PunchKind kind, const Employee& employee) const
 {
     PunchRequest request;
     request.kind = kind;
-    request.employeeNo = employee_->number;
+    request.employeeNo = employee.number;
     request.cardNo = Edit4->text();
-    request.overtimeLevel = employee_->overtimeLevel;
+    request.overtimeLevel = employee.overtimeLevel;
     request.date = Edit1->text();
     request.time = Edit2->text();
     request.serial = LocalClock::now().toString(QStringLiteral("HHmmss"));

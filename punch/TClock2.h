@@ -1,11 +1,10 @@
 #pragma once
 
+#include "EmployeeIdentification.h"
 #include "JournaledPunches.h"
 #include "PunchJournal.h"
 #include "PunchRecorder.h"
-#include "RecordQuery.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -25,29 +24,27 @@ public:
     explicit TClock2(Connection& connection, QWidget* parent = nullptr);
     ~TClock2() override;
 
-    QComboBox* ComboBox1;
-    QLineEdit* Edit3;
-    QLineEdit* Edit4;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QToolButton* SpeedButton1;
-    QToolButton* SpeedButton2;
-    QToolButton* SpeedButton3;
-    QToolButton* SpeedButton4;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QPushButton* Button1;
-    QTimer* Timer1;
-
-    RecordQuery emp_ADOQ;
+    QComboBox* ComboBox1;      // the employee number, picked from the list or typed
+    QLineEdit* Edit3;          // the name of the employee found for that number
+    QLineEdit* Edit4;          // the time-card number typed, shown as stars
+    QLineEdit* Edit1;          // today's date
+    QLineEdit* Edit2;          // the time of day, to the minute
+    QToolButton* SpeedButton1; // "上班", start of shift
+    QToolButton* SpeedButton2; // "下班", end of shift
+    QToolButton* SpeedButton3; // "加班上班", start of overtime
+    QToolButton* SpeedButton4; // "加班下班", end of overtime
+    QPushButton* Button2;      // "設定員工": opens a card assignment screen
+    QPushButton* Button3;      // "匯出檔案": opens an export screen
+    QPushButton* Button1;      // invisible: refreshes the date and time fields
+    QTimer* Timer1;            // clicks Button1 twice a second
 
 private:
     void FormCreate();
     void Button1Click();
     void Timer1Timer();
     void ComboBox1Change();
-    void lookUpEmployee(bool forPunch);
-    bool IdentifyEmployee(PunchKind kind);
+    // The employee of the punch, or none when it is refused (its message shown).
+    std::optional<Employee> IdentifyEmployee(PunchKind kind);
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
@@ -57,27 +54,13 @@ private:
 
     // Identifies the employee, writes the punch through the journal and shows its confirmation.
     void punch(PunchKind kind);
-    PunchRequest requestFor(PunchKind kind) const;
+    PunchRequest requestFor(PunchKind kind, const Employee& employee) const;
     void showJournalFailure(const QString& failure);
     void showRefusedPending(const QStringList& engineTexts);
 
-    // What identifies an employee at a punch.
-    struct Employee {
-        QString number;
-        QString name;
-        QString card;
-        QString overtimeLevel;
-    };
-    Employee employeeOfTheRow();
-
     Connection& connection_;
+    EmployeeIdentification identification_;
     PunchRecorder recorder_;
     PunchJournal journal_;
     JournaledPunches punches_;
-    // The employee of the number in the list, once looked up; a lookup that failed is done
-    // again by the next punch rather than taken for an unknown employee.
-    std::optional<Employee> employee_;
-    // The employees as last read, by number: while the database cannot be reached, a punch is
-    // identified by these and kept in the journal until it can be written.
-    QHash<QString, Employee> knownEmployees_;
 };

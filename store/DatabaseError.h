@@ -22,6 +22,21 @@ public:
 
     Cause cause() const { return cause_; }
 
+    // Whether the database is away for now rather than refusing what was asked: it could not be
+    // reached, or stayed busy longer than the operation waits.
+    bool isOutage() const
+    {
+        switch (cause_) {
+        case Cause::ConnectionLost:
+        case Cause::Unanswered:
+        case Cause::Unreachable:
+        case Cause::Busy:
+            return true;
+        default:
+            return false;
+        }
+    }
+
 private:
     Cause cause_;
 };

@@ -6,19 +6,6 @@ JournaledPunches::JournaledPunches(PunchJournal& journal, Writer writer)
 {
 }
 
-bool JournaledPunches::isOutage(const DatabaseError& error)
-{
-    switch (error.cause()) {
-    case DatabaseError::Cause::ConnectionLost:
-    case DatabaseError::Cause::Unanswered:
-    case DatabaseError::Cause::Unreachable:
-    case DatabaseError::Cause::Busy:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A journal that cannot be written must not keep the punch from the database.
 QString JournaledPunches::tryToJournal(const std::function<void()>& step)
 {
@@ -61,7 +48,7 @@ JournaledPunches::Punch JournaledPunches::punch(const PunchRequest& request)
     } catch (const DatabaseError& error) {
         const QString text = QString::fromUtf8(error.what());
         result.failure = error;
-        result.keptForLater = !id.isEmpty() && isOutage(error);
+        result.keptForLater = !id.isEmpty() && error.isOutage();
         if (result.keptForLater && pending_)
             pending_->push_back({id, {}, request, true, PunchOutcome::Pending, text});
         settle(result.keptForLater ? PunchOutcome::Pending : PunchOutcome::Refused, text);
@@ -101,7 +88,7 @@ QStringList JournaledPunches::replay(std::vector<JournalPunch> punches, QString*
         try {
             writer_(punch.request);
         } catch (const DatabaseError& error) {
-            if (isOutage(error))
+            if (error.isOutage())
                 throw;
             refused.append(QString::fromUtf8(error.what()));
             recordOutcome(punch.id, PunchOutcome::Refused, refused.last(), journalFailure);

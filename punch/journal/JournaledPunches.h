@@ -21,10 +21,6 @@ public:
 
     JournaledPunches(PunchJournal& journal, Writer writer);
 
-    // Whether a failed write is kept for later: the database could not be reached, or stayed
-    // busy longer than a punch waits. Nothing in the punch itself was refused.
-    static bool isOutage(const DatabaseError& error);
-
     // Journals a punch whose card did not match; it is never written. Returns the journal's
     // failure, or empty.
     QString refuseWrongCard(const PunchRequest& request);
@@ -33,7 +29,7 @@ public:
         QString journalFailure; // the journal could not be written; the database write went on
         std::optional<PunchWritten> written;
         std::optional<DatabaseError> failure;
-        bool keptForLater = false;  // the failure left the punch pending in the journal
+        bool keptForLater = false;  // the database was away (an outage): the punch is pending
         QStringList refusedPending; // the engine's texts of pending punches the database refused
     };
     // Journals the punch, writes what is pending, then the punch itself.
