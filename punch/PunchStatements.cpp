@@ -7,6 +7,8 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace {
 
 // A table that holds one row per employee and day, and the columns that find the day's row.
@@ -30,22 +32,13 @@ QString dayCondition(const DayTableNames& table)
     return table.employeeColumn + QStringLiteral(" = ? AND ") + table.dayColumn + QStringLiteral(" = ?");
 }
 
-QStringList columnNames(const ColumnValues& values)
+QString columnNames(const ColumnValues& values, const QString& separator)
 {
     QStringList names;
     names.reserve(qsizetype(values.size()));
     for (const auto& [name, value] : values)
         names.append(name);
-    return names;
-}
-
-QVariantList valuesOf(const ColumnValues& values)
-{
-    QVariantList list;
-    list.reserve(qsizetype(values.size()));
-    for (const auto& [name, value] : values)
-        list.append(value);
-    return list;
+    return names.join(separator);
 }
 
 } // namespace
@@ -61,24 +54,41 @@ bool PunchStatements::belongTo(const QSqlDatabase& db) const
     return !driver_.isNull() && driver_ == db.driver();
 }
 
-QSqlQuery& PunchStatements::prepared(QSqlDatabase& db, const QString& text)
+template <typename MakeText>
+QSqlQuery& PunchStatements::statement(QSqlDatabase& db, Purpose purpose, DayTable table, const ColumnValues& columns,
+                                      MakeText makeText)
 {
-    auto found = prepared_.find(text);
-    if (found == prepared_.end()) {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(text))
-            throw engineError(query);
-        found = prepared_.emplace(text, std::move(query)).first;
+    const auto sameColumns = [&columns](const std::vector<QString>& names) {
+        return std::equal(names.begin(), names.end(), columns.begin(), columns.end(),
+                          [](const QString& name, const auto& column) { return name == column.first; });
+    };
+    for (Prepared& prepared : prepared_) {
+        if (prepared.purpose == purpose && prepared.table == table && sameColumns(prepared.columns))
+            return prepared.query;
     }
-    return found->second;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(makeText()))
+        throw engineError(query);
+    std::vector<QString> names;
+    for (const auto& [name, value] : columns)
+        names.push_back(name);
+    prepared_.push_back({purpose, table, std::move(names), std::move(query)});
+    return prepared_.back().query;
 }
 
-QSqlQuery& PunchStatements::execute(QSqlDatabase& db, const QString& text, const QVariantList& values)
+QSqlQuery& PunchStatements::execute(QSqlQuery& query, const QVariantList& values)
 {
-    QSqlQuery& query = prepared(db, text);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+    return execute(query, {}, values);
+}
+
+QSqlQuery& PunchStatements::execute(QSqlQuery& query, const ColumnValues& values, const QVariantList& location)
+{
+    int position = 0;
+    for (const auto& [name, value] : values)
+        query.bindValue(position++, value);
+    for (const QVariant& value : location)
+        query.bindValue(position++, value);
     if (!query.exec())
         throw engineError(query);
     return query;
@@ -89,7 +99,7 @@ void PunchStatements::begin(QSqlDatabase& db)
     const QString begin = dialect_.lockingBegin();
     begunByStatement_ = !begin.isEmpty();
     if (begunByStatement_)
-        execute(db, begin);
+        execute(statement(db, Purpose::Begin, [&] { return begin; }));
     else if (!db.transaction())
         throw engineError(db);
 }
@@ -97,7 +107,7 @@ void PunchStatements::begin(QSqlDatabase& db)
 void PunchStatements::commit(QSqlDatabase& db)
 {
     if (begunByStatement_)
-        execute(db, QStringLiteral("COMMIT"));
+        execute(statement(db, Purpose::Commit, [] { return QStringLiteral("COMMIT"); }));
     else if (!db.commit())
         throw engineError(db);
 }
@@ -106,7 +116,7 @@ void PunchStatements::rollBack(QSqlDatabase& db) noexcept
 {
     try {
         if (begunByStatement_)
-            prepared(db, QStringLiteral("ROLLBACK")).exec();
+            statement(db, Purpose::Rollback, [] { return QStringLiteral("ROLLBACK"); }).exec();
         else
             db.rollback();
     } catch (const DatabaseError&) {
@@ -114,8 +124,8 @@ void PunchStatements::rollBack(QSqlDatabase& db) noexcept
 }
 
 // The punch screen has always declared every column of the tables it reads, so a table that
-// lacks one stops the punch with the same words as before. A table that is missing altogether
-// is left to the engine to name.
+// lacks one stops the punch with the same words as before, when its first statement is prepared.
+// A table that is missing altogether is left to the engine to name.
 void PunchStatements::checkColumns(QSqlDatabase& db, const QString& table)
 {
     if (checkedTables_.contains(table))
@@ -146,13 +156,21 @@ DayRow PunchStatements::findDayRow(QSqlDatabase& db, DayTable table, const QStri
 {
     const DayTableNames& names = namesOf(table);
     const QString lock = dialect_.keyLock();
-    if (!lock.isEmpty())
-        execute(db, lock, {names.name + QLatin1Char('/') + employeeNo, date}).finish();
-    checkColumns(db, names.name);
-    // Any column serves the shift's lookup: it is after the row and its lock.
-    const QString columns = table == DayTable::Shift ? names.employeeColumn : QStringLiteral("pres_stime");
+    if (!lock.isEmpty()) {
+        QSqlQuery& locked = statement(db, Purpose::KeyLock, [&] { return lock; });
+        execute(locked, {names.name + QLatin1Char('/') + employeeNo, date}).finish();
+    }
     const QVariantList day{employeeNo, date};
-    QSqlQuery& find = execute(db, dialect_.selectFirstForUpdate(names.name, columns, dayCondition(names)), day);
+    QSqlQuery& find =
+        execute(statement(db, Purpose::FindDayRow, table, {},
+                          [&] {
+                              checkColumns(db, names.name);
+                              // Any column serves the shift's lookup: it is after the row and its lock.
+                              const QString columns =
+                                  table == DayTable::Shift ? names.employeeColumn : QStringLiteral("pres_stime");
+                              return dialect_.selectFirstForUpdate(names.name, columns, dayCondition(names));
+                          }),
+                day);
     DayRow row;
     row.found = find.next();
     if (row.found) {
@@ -170,10 +188,12 @@ DayRow PunchStatements::findDayRow(QSqlDatabase& db, DayTable table, const QStri
 ShiftDefinition PunchStatements::firstShiftDefinition(QSqlDatabase& db, bool endOfShift)
 {
     const QString table = QStringLiteral("pres_sys");
-    checkColumns(db, table);
     QSqlQuery& definition =
-        execute(db, dialect_.selectFirst(table, QStringLiteral("class_no, class_item, work1, work2"),
-                                         endOfShift ? QStringLiteral("comp = ''") : QString()));
+        execute(statement(db, endOfShift ? Purpose::EndOfShiftDefinition : Purpose::ShiftDefinition, [&] {
+            checkColumns(db, table);
+            return dialect_.selectFirst(table, QStringLiteral("class_no, class_item, work1, work2"),
+                                        endOfShift ? QStringLiteral("comp = ''") : QString());
+        }));
     ShiftDefinition planned;
     if (definition.next()) {
         planned = {definition.value(0).toString(), definition.value(1).toString(), definition.value(2).toString(),
@@ -185,19 +205,25 @@ ShiftDefinition PunchStatements::firstShiftDefinition(QSqlDatabase& db, bool end
 
 void PunchStatements::append(QSqlDatabase& db, DayTable table, const ColumnValues& values)
 {
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), qsizetype(values.size()));
-    execute(db,
-            QStringLiteral("INSERT INTO ") + namesOf(table).name + QStringLiteral(" (") +
-                columnNames(values).join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
-            valuesOf(values));
+    execute(statement(db, Purpose::Append, table, values,
+                      [&] {
+                          QStringList marks;
+                          marks.fill(QStringLiteral("?"), qsizetype(values.size()));
+                          return QStringLiteral("INSERT INTO ") + namesOf(table).name + QStringLiteral(" (") +
+                                 columnNames(values, QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                 marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+                      }),
+            values, {});
 }
 
 void PunchStatements::edit(QSqlDatabase& db, DayTable table, const ColumnValues& values, const DayRow& row)
 {
-    const DayTableNames& names = namesOf(table);
-    const QString assignments = columnNames(values).join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?");
-    execute(db, dialect_.updateLockedRow(names.name, assignments, dayCondition(names)),
-            valuesOf(values) + row.location);
+    execute(statement(db, Purpose::Edit, table, values,
+                      [&] {
+                          const DayTableNames& names = namesOf(table);
+                          return dialect_.updateLockedRow(
+                              names.name, columnNames(values, QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"),
+                              dayCondition(names));
+                      }),
+            values, row.location);
 }

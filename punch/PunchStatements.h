@@ -10,7 +10,6 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,13 +65,41 @@ public:
     void edit(QSqlDatabase& db, DayTable table, const ColumnValues& values, const DayRow& row);
 
 private:
-    QSqlQuery& prepared(QSqlDatabase& db, const QString& text);
-    QSqlQuery& execute(QSqlDatabase& db, const QString& text, const QVariantList& values = {});
+    // What a prepared statement does; an append or an edit also by the columns it sets.
+    enum class Purpose {
+        Begin,
+        Commit,
+        Rollback,
+        KeyLock,
+        FindDayRow,
+        ShiftDefinition,
+        EndOfShiftDefinition,
+        Append,
+        Edit
+    };
+    struct Prepared {
+        Purpose purpose;
+        DayTable table;
+        std::vector<QString> columns;
+        QSqlQuery query;
+    };
+    // The statement, prepared from the text that makeText() gives when it is needed first.
+    template <typename MakeText>
+    QSqlQuery& statement(QSqlDatabase& db, Purpose purpose, DayTable table, const ColumnValues& columns,
+                         MakeText makeText);
+    template <typename MakeText> QSqlQuery& statement(QSqlDatabase& db, Purpose purpose, MakeText makeText)
+    {
+        return statement(db, purpose, DayTable::Shift, {}, makeText);
+    }
+    // Runs the statement with the values bound in order.
+    static QSqlQuery& execute(QSqlQuery& query, const QVariantList& values = {});
+    // A write's values, then what finds its row.
+    static QSqlQuery& execute(QSqlQuery& query, const ColumnValues& values, const QVariantList& location);
     void checkColumns(QSqlDatabase& db, const QString& table);
 
     SqlDialect dialect_;
     QPointer<QSqlDriver> driver_;
-    std::unordered_map<QString, QSqlQuery> prepared_; // by their text
+    std::vector<Prepared> prepared_;
     QSet<QString> checkedTables_;
     bool begunByStatement_ = false; // the transaction under way, as opposed to the driver's
 };

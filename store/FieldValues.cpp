@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -24,16 +25,22 @@ QVariant textValue(const QVariant& value, int width)
     return withEmptyText(text);
 }
 
-QVariant floatValue(const QVariant& value)
+// A number given as a number or as text, as a numeric column takes it: the empty text is no
+// value (NULL); blanks around the digits do not count.
+template <typename Number> QVariant numberValue(const QVariant& value, const char* kind)
 {
     const bool isText = value.typeId() == QMetaType::QString;
     const QString text = value.toString();
     if (isText && text.isEmpty())
-        return QVariant(QMetaType(QMetaType::Double));
+        return QVariant(QMetaType::fromType<Number>());
     bool ok = false;
-    const double number = isText ? text.trimmed().toDouble(&ok) : value.toDouble(&ok);
+    Number number;
+    if constexpr (std::is_same_v<Number, int>)
+        number = isText ? text.trimmed().toInt(&ok) : value.toInt(&ok);
+    else
+        number = isText ? text.trimmed().toDouble(&ok) : value.toDouble(&ok);
     if (!ok)
-        notValid(text, "floating point");
+        notValid(text, kind);
     return number;
 }
 
@@ -64,15 +71,7 @@ QVariant withEmptyText(const QVariant& value)
 
 QVariant integerValue(const QVariant& value)
 {
-    const bool isText = value.typeId() == QMetaType::QString;
-    const QString text = value.toString();
-    if (isText && text.isEmpty())
-        return QVariant(QMetaType(QMetaType::Int));
-    bool ok = false;
-    const int number = isText ? text.trimmed().toInt(&ok) : value.toInt(&ok);
-    if (!ok)
-        notValid(text, "integer");
-    return number;
+    return numberValue<int>(value, "integer");
 }
 
 QVariant valueForField(const FieldDef& field, int columnLength, const QVariant& value)
@@ -87,7 +86,7 @@ QVariant valueForField(const FieldDef& field, int columnLength, const QVariant& 
     case FieldType::Integer:
         return integerValue(value);
     case FieldType::Float:
-        return floatValue(value);
+        return numberValue<double>(value, "floating point");
     case FieldType::Boolean:
         return booleanValue(value);
     }
