@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,7 @@ private:
 
     SqlDialect dialect_;
     QPointer<QSqlDriver> driver_;
-    std::vector<Prepared> prepared_;
+    std::deque<Prepared> prepared_; // where the statements stay while more are added
     QSet<QString> checkedTables_;
     bool begunByStatement_ = false; // the transaction under way, as opposed to the driver's
 };
