@@ -72,6 +72,7 @@ private Q_SLOTS:
     void cancelledExport();
     void upload();
     void uploadWithoutUnitOrDirectory();
+    void uploadJustBeforeMidnight();
     void uploadFailure_data();
     void uploadFailure();
     void uploadSettingsError_data();
@@ -572,6 +573,35 @@ void TclockoutTest::uploadWithoutUnitOrDirectory()
     QCOMPARE(dialogs_->takeTexts(), QStringList{u"上傳成功"_s});
     QVERIFY(server.commands().contains("CWD .//"));
     QVERIFY(!server.fileContent(big5(u"-卡鐘20240503.xls"_s)).isEmpty());
+}
+
+// The clock runs on while the upload works: the one day it was read for names both the file
+// written and the name it is sent under, also when midnight passes in between.
+void TclockoutTest::uploadJustBeforeMidnight()
+{
+    // Every reading finds the clock a tenth of a second later than the one before.
+    LocalClock::setSource([now = QDateTime(QDate(2024, 5, 3), QTime(23, 59, 59, 900))]() mutable {
+        const QDateTime read = now;
+        now = now.addMSecs(100);
+        return read;
+    });
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
+    writeSettingsThroughPanel({server.user(), server.password(),
+                               server.host() + u":"_s + QString::number(server.port()), u"daily"_s, u"A01"_s});
+    addPunches(shift, {{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
+    searchFor(shift);
+
+    screen_->Button2->click();
+
+    QCOMPARE(dialogs_->takeTexts(), QStringList{u"上傳成功"_s});
+    QCOMPARE(QDir(work_->path() + u"/temp"_s).entryList(QDir::Files), QStringList{u"20240503卡鐘.xls"_s});
+    QFile saved(work_->path() + u"/temp/20240503卡鐘.xls"_s);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = saved.readAll();
+    QVERIFY(!savedBytes.isEmpty());
+    QCOMPARE(server.fileContent("daily/" + big5(u"A01-卡鐘20240503.xls"_s)), savedBytes);
 }
 
 void TclockoutTest::uploadFailure_data()
