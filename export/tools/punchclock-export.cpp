@@ -89,7 +89,7 @@ void describeOptions(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
         QStringLiteral("Exports the punches of a date range as the export screen does, into ptemp and an .xls "
-                       "workbook under temp/, and uploads the day's file to the server of ftp.txt.\n"
+                       "workbook under temp/, and uploads the day's file to the server of ftp.txt.\n\n"
                        "Exit status: 0 every step worked, 1 a step failed, 2 arguments it cannot use."));
     parser.addOptions({
         {QStringLiteral("from"), QStringLiteral("First day of the range (default: today)."),
