@@ -2,6 +2,7 @@
 // status 0, an argument they cannot use on standard error with the usage and status 2. Each
 // command is run as its own program, in an empty working directory.
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,23 +28,20 @@ void CommandLineTest::arguments_data()
 
     const QString exportCommand = QStringLiteral(PUNCHCLOCK_EXPORT);
     const QString journalCommand = QStringLiteral(PUNCHCLOCK_JOURNAL);
-    const QString version = QStringLiteral(PUNCHCLOCK_VERSION);
-    QTest::newRow("export --help")
-        << exportCommand << QStringList{u"--help"_s} << 0 << u"Usage: "_s + exportCommand << QString();
-    QTest::newRow("export --version")
-        << exportCommand << QStringList{u"--version"_s} << 0 << u"punchclock-export "_s + version + u'\n'
-        << QString();
+    for (const QString& program : {exportCommand, journalCommand}) {
+        const QString name = QFileInfo(program).fileName();
+        QTest::addRow("%s --help", qPrintable(name))
+            << program << QStringList{u"--help"_s} << 0 << u"Usage: "_s + program << QString();
+        QTest::addRow("%s --version", qPrintable(name))
+            << program << QStringList{u"--version"_s} << 0
+            << name + u' ' + QStringLiteral(PUNCHCLOCK_VERSION) + u'\n' << QString();
+    }
     QTest::newRow("export, unknown option")
         << exportCommand << QStringList{u"--from"_s, u"2024/05/01"_s, u"--everything"_s} << 2 << QString()
         << u"Unknown option 'everything'.\n"_s;
     QTest::newRow("export, missing value")
         << exportCommand << QStringList{u"--upload"_s, u"--unit"_s} << 2 << QString()
         << u"Missing value after '--unit'.\n"_s;
-    QTest::newRow("journal --help")
-        << journalCommand << QStringList{u"--help"_s} << 0 << u"Usage: "_s + journalCommand << QString();
-    QTest::newRow("journal --version")
-        << journalCommand << QStringList{u"--version"_s} << 0 << u"punchclock-journal "_s + version + u'\n'
-        << QString();
     QTest::newRow("journal, unknown option")
         << journalCommand << QStringList{u"pending"_s, u"--all"_s} << 2 << QString()
         << u"Unknown option 'all'.\n"_s;

@@ -88,6 +88,8 @@ private:
     Rows stagedRows();
     void writeSettings(const QByteArray& line);
     void writeSettingsThroughPanel(const QStringList& values);
+    void writeSettingsOf(const FtpTestServer& server, const QString& directory, const QString& unit);
+    void listForUpload(FtpTestServer& server);
     QJsonObject readXls(const QString& path);
     void checkMessage(const QString& text, const QString& caption, UserDialogs::Icon icon);
 
@@ -179,6 +181,24 @@ void TclockoutTest::writeSettingsThroughPanel(const QStringList& values)
     for (int i = 0; i < values.size(); ++i)
         edits[i]->setText(values[i]);
     screen_->Button7->click();
+}
+
+// The settings that log into the server, through the panel.
+void TclockoutTest::writeSettingsOf(const FtpTestServer& server, const QString& directory, const QString& unit)
+{
+    writeSettingsThroughPanel(
+        {server.user(), server.password(), server.host() + u":"_s + QString::number(server.port()), directory, unit});
+}
+
+// The server started with the folder daily, the settings of the unit A01 into it, and a shift
+// of 2024/05/03 listed.
+void TclockoutTest::listForUpload(FtpTestServer& server)
+{
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
+    writeSettingsOf(server, u"daily"_s, u"A01"_s);
+    addPunches(shift, {{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
+    searchFor(shift);
 }
 
 QJsonObject TclockoutTest::readXls(const QString& path)
@@ -482,8 +502,7 @@ void TclockoutTest::cancelledExport()
     other_->run(u"INSERT INTO ptemp (P00, P01) VALUES ('卡鐘匯檔', 'an earlier export')"_s);
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), QString(), u"A01"_s});
+    writeSettingsOf(server, QString(), u"A01"_s);
     const bool search = cancelledStep == u"搜尋"_s;
     if (!search)
         searchFor(shift);
@@ -527,12 +546,9 @@ void TclockoutTest::upload()
 {
     LocalClock::setSource([] { return QDateTime(QDate(2024, 5, 3), QTime(17, 45)); });
     FtpTestServer server;
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), u"daily"_s, u"A01"_s});
-    addPunches(shift, {{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
-    searchFor(shift);
+    listForUpload(server);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray remoteName = big5(u"A01-卡鐘20240503.xls"_s);
     const auto localFile = [this] {
         QFile file(work_->path() + u"/temp/20240503卡鐘.xls"_s);
@@ -564,8 +580,7 @@ void TclockoutTest::uploadWithoutUnitOrDirectory()
     LocalClock::setSource([] { return QDateTime(QDate(2024, 5, 3), QTime(17, 45)); });
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), QString(), QString()});
+    writeSettingsOf(server, QString(), QString());
     searchFor(shift);
 
     screen_->Button2->click();
@@ -586,12 +601,9 @@ void TclockoutTest::uploadJustBeforeMidnight()
         return read;
     });
     FtpTestServer server;
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), u"daily"_s, u"A01"_s});
-    addPunches(shift, {{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
-    searchFor(shift);
+    listForUpload(server);
+    if (QTest::currentTestFailed())
+        return;
 
     screen_->Button2->click();
 
@@ -629,8 +641,7 @@ void TclockoutTest::uploadFailure()
     QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
     if (!serverUp)
         server.stop();
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), directory, u"A01"_s});
+    writeSettingsOf(server, directory, u"A01"_s);
     searchFor(shift);
 
     screen_->Button2->click();
