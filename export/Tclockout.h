@@ -10,6 +10,7 @@
 
 class Connection;
 class FileUploader;
+class PunchExport;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -57,15 +58,15 @@ public:
 private:
     void FormCreate();
     void Button5Click();
-    void Button1Click(const ExportProgress& progress = {});
+    void Button1Click(const PunchExport& punchExport, const ExportProgress& progress);
     void Button6Click();
-    void Button3Click();
+    void Button3Click(const PunchExport& dayFile);
     void Button4Click();
     void Button7Click();
     void Button2Click();
 
-    XlsWorkbook stagedWorkbook(const ExportProgress& progress);
-    void saveReportingFailure(const QString& path, XlsWorkbook workbook);
+    XlsWorkbook stagedWorkbook(const PunchExport& punchExport, const ExportProgress& progress);
+    void saveReportingFailure(const PunchExport& punchExport, XlsWorkbook workbook);
     TransferSettings panelSettings() const;
     void showOnPanel(const TransferSettings& settings);
 

@@ -1,11 +1,6 @@
 // punchclock-journal: the punch journal of the working directory, for the person who looks
-// after the clock and for an inspector.
-//   verify [YYYY-MM]            checks the chain of a month's file (default: every month)
-//   pending                     lists the punches not yet written to the database
-//   replay                      writes them now, by the rules of a live punch
-//   show EMPLOYEE [FROM TO]     the employee's punches of a range (YYYY/MM/DD), to the minute
-// Exit status: 0 done; 1 a chain is broken, or punches are left unwritten; 2 the arguments
-// cannot be used; 3 the journal or the database cannot be read or written.
+// after the clock and for an inspector. Its commands and exit statuses are in its --help.
+#include "CommandLine.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "JournaledPunches.h"
@@ -14,6 +9,7 @@
 #include "SettingsFileError.h"
 #include "WorkingDatabase.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -22,7 +18,8 @@
 
 namespace {
 
-enum ExitStatus { done = 0, unsound = 1, badArguments = 2, cannotWork = 3 };
+// Arguments it cannot use end it with 2, through usageError.
+enum ExitStatus { done = 0, unsound = 1, cannotWork = 3 };
 
 QTextStream& out()
 {
@@ -60,15 +57,14 @@ QString describe(const JournalPunch& punch)
              punch.host, outcomeText(punch));
 }
 
-int verify(const PunchJournal& journal, const QStringList& arguments)
+int verify(const PunchJournal& journal, const QCommandLineParser& parser, const QStringList& arguments)
 {
     QStringList files = journal.monthFiles();
     if (!arguments.isEmpty()) {
         const QString month = arguments.first();
         if (arguments.size() > 1 ||
             !QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).isValid()) {
-            err() << "verify takes one month, written YYYY-MM\n";
-            return badArguments;
+            return usageError(parser, QStringLiteral("verify takes one month, written YYYY-MM"));
         }
         const QString path = journal.folder().filePath(month + QStringLiteral(".log"));
         if (!QFileInfo::exists(path)) {
@@ -113,20 +109,17 @@ int replay(PunchJournal& journal)
     return refused.isEmpty() ? done : unsound;
 }
 
-int show(const PunchJournal& journal, const QStringList& arguments)
+int show(const PunchJournal& journal, const QCommandLineParser& parser, const QStringList& arguments)
 {
-    if (arguments.size() != 1 && arguments.size() != 3) {
-        err() << "show takes an employee number, and may take a range FROM TO written YYYY/MM/DD\n";
-        return badArguments;
-    }
+    if (arguments.size() != 1 && arguments.size() != 3)
+        return usageError(
+            parser, QStringLiteral("show takes an employee number, and may take a range FROM TO written YYYY/MM/DD"));
     QString from;
     QString to;
     if (arguments.size() == 3) {
         for (const QString& date : {arguments[1], arguments[2]}) {
-            if (!QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid()) {
-                err() << "not a date written YYYY/MM/DD: " << date << "\n";
-                return badArguments;
-            }
+            if (!QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid())
+                return usageError(parser, QStringLiteral("not a date written YYYY/MM/DD: ") + date);
         }
         from = arguments[1];
         to = arguments[2];
@@ -144,10 +137,21 @@ int show(const PunchJournal& journal, const QStringList& arguments)
     return done;
 }
 
-int usage()
+void describeCommands(QCommandLineParser& parser)
 {
-    err() << "usage: punchclock-journal verify [YYYY-MM] | pending | replay | show EMPLOYEE [FROM TO]\n";
-    return badArguments;
+    parser.setApplicationDescription(QStringLiteral(
+        "The punch journal of the working directory (journal/yyyy-MM.log), checked, listed and written.\n"
+        "\n"
+        "Commands:\n"
+        "  verify [YYYY-MM]         checks the chain of a month's file (default: every month)\n"
+        "  pending                  lists the punches not yet written to the database\n"
+        "  replay                   writes them now, by the rules of a live punch\n"
+        "  show EMPLOYEE [FROM TO]  the employee's punches of a range (YYYY/MM/DD), to the minute\n"
+        "\n"
+        "Exit status: 0 done; 1 a broken chain, or punches the database refused; 2 arguments it cannot\n"
+        "use; 3 the journal or the database cannot be read or written."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("verify, pending, replay or show."),
+                                 QStringLiteral("COMMAND [ARGUMENTS...]"));
 }
 
 } // namespace
@@ -155,22 +159,30 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QStringList arguments = application.arguments().mid(1);
+    QCoreApplication::setApplicationName(QStringLiteral("punchclock-journal"));
+    QCommandLineParser parser;
+    describeCommands(parser);
+    if (const std::optional<int> status = readCommandLine(parser, application.arguments()))
+        return *status;
+    QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty())
-        return usage();
+        return usageError(parser, QStringLiteral("a command is needed: verify, pending, replay or show"));
     const QString command = arguments.takeFirst();
+    const QStringList commands{QStringLiteral("verify"), QStringLiteral("pending"), QStringLiteral("replay"),
+                               QStringLiteral("show")};
+    if (!commands.contains(command))
+        return usageError(parser, QStringLiteral("no such command: ") + command);
+    if (!arguments.isEmpty() && (command == QLatin1String("pending") || command == QLatin1String("replay")))
+        return usageError(parser, command + QStringLiteral(" takes no arguments"));
     PunchJournal journal = PunchJournal::ofWorkingDirectory();
     try {
         if (command == QLatin1String("verify"))
-            return verify(journal, arguments);
-        if (!arguments.isEmpty() && command != QLatin1String("show"))
-            return usage();
+            return verify(journal, parser, arguments);
         if (command == QLatin1String("pending"))
             return pending(journal);
         if (command == QLatin1String("replay"))
             return replay(journal);
-        if (command == QLatin1String("show"))
-            return show(journal, arguments);
+        return show(journal, parser, arguments);
     } catch (const DatabaseError& error) {
         err() << "the database: " << error.what() << "\n";
         return cannotWork;
@@ -178,5 +190,4 @@ int main(int argc, char** argv)
         err() << error.what() << "\n";
         return cannotWork;
     }
-    return usage();
 }
