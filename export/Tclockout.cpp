@@ -124,8 +124,9 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
         stagingColumns.append({column.field, column.title});
     DBGrid2 = makeGrid(this, clockexp_ADOQ, stagingColumns);
     DBGrid2->setVisible(false);
-    // Button1 and Button3 are never shown and nothing clicks them: their handlers run as the
-    // steps of the two exports, and Button1's caption names the staging in the progress dialog.
+    // Button1 and Button3 are never shown: their handlers run as the steps of the two exports,
+    // and Button1's caption names the staging in the progress dialog. Clicked in code, Button1
+    // stages the listed punches and Button3 writes the day's file, each reading the clock anew.
     Button1 = makeButton(this, QStringLiteral("暫匯"), {432, 48, 75, 25});
     Button1->setVisible(false);
     Button3 = makeButton(this, QStringLiteral("暫匯"), {516, 48, 75, 25});
@@ -156,6 +157,10 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
     connect(Button7, &QPushButton::clicked, this, guarded([this] { Button7Click(); }));
+    connect(Button1, &QPushButton::clicked, this,
+            guarded([this] { Button1Click(PunchExport(clock_ADOQ, clockexp_ADOQ, PunchExport::File::Workbook), {}); }));
+    connect(Button3, &QPushButton::clicked, this,
+            guarded([this] { Button3Click(PunchExport(clock_ADOQ, clockexp_ADOQ, PunchExport::File::DayFile)); }));
 
     clock_ADOQ.sql() = {QStringLiteral("select * from clock")};
     clockexp_ADOQ.sql() = {QStringLiteral("select  P00,P01,P02,P03,P04  from ptemp  where P00='") +

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void searchWithoutKind();
     void staging_data();
     void staging();
+    void hiddenStepButtonsClickedInCode();
     void workbook_data();
     void workbook();
     void workbookWithoutTempFolder();
@@ -351,6 +352,24 @@ void TclockoutTest::staging()
     QCOMPARE(other_->rows(u"SELECT P01 FROM ptemp WHERE P00 = '其他'"_s), QStringList{u"another program's row"_s});
     QCOMPARE(screen_->clockexp_ADOQ.rowCount(), staged.size());
     QCOMPARE(gridRows(screen_->DBGrid2), staged);
+}
+
+// The never-shown step buttons still do their step when the program clicks them.
+void TclockoutTest::hiddenStepButtonsClickedInCode()
+{
+    addPunches(shift, Punches{{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
+    searchFor(shift);
+
+    screen_->Button1->click();
+
+    QCOMPARE(stagedRows(),
+             (Rows{{u"C01"_s, u"20240503"_s, u"1"_s, u"0805"_s}, {u"C01"_s, u"20240503"_s, u"2"_s, u"1730"_s}}));
+    QCOMPARE(dialogs_->takeTexts(), QStringList());
+
+    screen_->Button3->click();
+
+    QCOMPARE(dialogs_->takeTexts(), QStringList());
+    QCOMPARE(QDir(work_->path() + u"/temp"_s).entryList(QDir::Files), QStringList{u"20240531卡鐘.xls"_s});
 }
 
 void TclockoutTest::workbook_data()
