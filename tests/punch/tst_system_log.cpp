@@ -21,6 +21,7 @@ class TestSystemLog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void soundJournalMatchesTheSystemLog();
@@ -28,6 +29,9 @@ private Q_SLOTS:
     void changedFileIsNamed_data();
     void changedFileIsNamed();
     void verifyWithoutSystemLog();
+
+private:
+    bool readable_ = false;
 };
 
 namespace {
@@ -72,10 +76,23 @@ QStringList journalOfTwoMonths()
 
 } // namespace
 
+void TestSystemLog::initTestCase()
+{
+    if (!SystemLog::isRunning())
+        return;
+    // A journald of the machine shows a user who is not root only the lines it keeps apart for him.
+    const QString probe = QStringLiteral("/nonexistent/punchclock-probe-%1").arg(QCoreApplication::applicationPid());
+    const QString line = QStringLiteral("2026-12-01 08:00:00 probe prev=0000000000000000");
+    SystemLog::send(probe, line);
+    readable_ = QTest::qWaitFor([&] { return SystemLog::linesOf(probe) == QStringList{line}; }, 30000);
+}
+
 void TestSystemLog::init()
 {
     if (!SystemLog::isRunning())
         QSKIP("no system log runs here: scripts/test starts a journald where none runs");
+    if (!readable_)
+        QSKIP("the system log here does not show this user the lines he sends");
 }
 
 void TestSystemLog::cleanup()
