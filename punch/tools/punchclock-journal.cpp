@@ -1,5 +1,6 @@
 // punchclock-journal: the punch journal of the working directory, for the person who looks
 // after the clock and for an inspector. Its commands and exit statuses are in its --help.
+#include "ClockFindings.h"
 #include "CommandLine.h"
 #include "Connection.h"
 #include "DatabaseError.h"
@@ -7,6 +8,8 @@
 #include "PunchJournal.h"
 #include "PunchRecorder.h"
 #include "SettingsFileError.h"
+#include "SystemLog.h"
+#include "SystemLogComparison.h"
 #include "WorkingDatabase.h"
 
 #include <QCommandLineParser>
@@ -50,11 +53,86 @@ QString outcomeText(const JournalPunch& punch)
     return {};
 }
 
+QString signedSeconds(int seconds)
+{
+    return (seconds > 0 ? QStringLiteral("+") : QString()) + QString::number(seconds) + QStringLiteral(" s");
+}
+
+QString clockText(const ClockReadings& clock)
+{
+    QString text = clock.serverOffsetSeconds
+                       ? QStringLiteral("clock %1 to the server").arg(signedSeconds(*clock.serverOffsetSeconds))
+                       : QStringLiteral("clock to the server unknown");
+    if (clock.jumpSeconds)
+        text += QStringLiteral(", moved %1 since the start").arg(signedSeconds(*clock.jumpSeconds));
+    return text;
+}
+
+QString punchText(const JournalPunch& punch)
+{
+    return QStringLiteral("%1 %2 %3 %4 on %5")
+        .arg(punch.request.date, punch.request.time, punch.request.employeeNo, punchKindText(punch.request.kind),
+             punch.host);
+}
+
 QString describe(const JournalPunch& punch)
 {
-    return QStringLiteral("%1 %2 %3 %4 on %5: %6")
-        .arg(punch.request.date, punch.request.time, punch.request.employeeNo, punchKindText(punch.request.kind),
-             punch.host, outcomeText(punch));
+    return QStringLiteral("%1 (%2): %3").arg(punchText(punch), clockText(punch.clock), outcomeText(punch));
+}
+
+// Compares the file with the system log's lines of it; returns whether they are the same.
+bool compareWithTheSystemLog(const QString& file)
+{
+    if (!SystemLog::isRunning()) {
+        out() << file << ": no system log runs here: checked the chain alone\n";
+        return true;
+    }
+    const SystemLogComparison comparison = compareWithSystemLog(file);
+    if (comparison.firstCompared > comparison.lines) {
+        out() << file << ": the system log holds no line of it: checked the chain alone\n";
+        return true;
+    }
+    if (comparison.firstCompared > 1)
+        out() << file << ": lines 1 to " << comparison.firstCompared - 1
+              << " are older than the first line the system log holds of it: checked by the chain alone\n";
+    for (const SystemLogDifference& difference : comparison.differences) {
+        switch (difference.kind) {
+        case SystemLogDifference::Kind::Changed:
+            out() << file << " line " << difference.line
+                  << ": changed; the system log holds it as: " << difference.logged << "\n";
+            break;
+        case SystemLogDifference::Kind::Added:
+            out() << file << " line " << difference.line << ": added; the system log does not hold it\n";
+            break;
+        case SystemLogDifference::Kind::Removed:
+            out() << file << " after line " << difference.line
+                  << ": removed; the system log holds: " << difference.logged << "\n";
+            break;
+        }
+    }
+    if (comparison.differences.empty())
+        out() << file << ": the system log holds the same lines\n";
+    return comparison.differences.empty();
+}
+
+void listClockFindings(const QStringList& files)
+{
+    const std::vector<JournalPunch> punches = PunchJournal::punchesOf(files);
+    for (const ClockFinding& finding : clockFindings(punches)) {
+        QStringList what;
+        if (finding.offTheServerSeconds)
+            what.append(QStringLiteral("the clock was %1 off the database server's")
+                            .arg(signedSeconds(*finding.offTheServerSeconds)));
+        if (finding.movedSeconds)
+            what.append(QStringLiteral("the clock had been moved %1 since the program started")
+                            .arg(signedSeconds(*finding.movedSeconds)));
+        if (finding.wentBackFrom.isValid())
+            what.append(QStringLiteral("clock went back: journalled at %1, after a punch journalled at %2")
+                            .arg(finding.punch->journalled.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 finding.wentBackFrom.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        out() << finding.punch->file << " line " << finding.punch->line << ": " << punchText(*finding.punch) << ": "
+              << what.join(QStringLiteral("; ")) << "\n";
+    }
 }
 
 int verify(const PunchJournal& journal, const QCommandLineParser& parser, const QStringList& arguments)
@@ -82,7 +160,10 @@ int verify(const PunchJournal& journal, const QCommandLineParser& parser, const 
             out() << file << ": broken at line " << check.brokenLine << ": " << check.reason << "\n";
             status = unsound;
         }
+        if (!compareWithTheSystemLog(file))
+            status = unsound;
     }
+    listClockFindings(files);
     return status;
 }
 
@@ -143,13 +224,16 @@ void describeCommands(QCommandLineParser& parser)
         "The punch journal of the working directory (journal/yyyy-MM.log), checked, listed and written.\n"
         "\n"
         "Commands:\n"
-        "  verify [YYYY-MM]         checks the chain of a month's file (default: every month)\n"
+        "  verify [YYYY-MM]         checks a month's file (default: every month): its chain, its link to\n"
+        "                           the month before, the same lines in the system log; and lists the\n"
+        "                           punches made while the clock was not to be trusted\n"
         "  pending                  lists the punches not yet written to the database\n"
         "  replay                   writes them now, by the rules of a live punch\n"
         "  show EMPLOYEE [FROM TO]  the employee's punches of a range (YYYY/MM/DD), to the minute\n"
         "\n"
-        "Exit status: 0 done; 1 a broken chain, or punches the database refused; 2 arguments it cannot\n"
-        "use; 3 the journal or the database cannot be read or written."));
+        "Exit status: 0 done; 1 a file is not as it was written, or punches the database refused;\n"
+        "2 arguments it cannot use; 3 the journal, the system log or the database cannot be read or\n"
+        "written."));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("verify, pending, replay or show."),
                                  QStringLiteral("COMMAND [ARGUMENTS...]"));
 }
