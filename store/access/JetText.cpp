@@ -2,7 +2,8 @@
 
 QString decodeJetText(const unsigned char* bytes, qsizetype size)
 {
-    QString text;
+    // The empty text is a text, never the null string that binds as NULL.
+    QString text = QStringLiteral("");
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         text.reserve(size - 2);
         bool compressed = true;
