@@ -296,6 +296,7 @@ public:
     {
         if (begun_ && !kept_)
             db_.rollback();
+        db_ = QSqlDatabase(); // before the connection goes
     }
 
     void prepare(const QList<AccessTable>& tables) override
