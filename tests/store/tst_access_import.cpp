@@ -5,6 +5,7 @@
 #include "AccessImport.h"
 #include "ErrorText.h"
 #include "OtherProgram.h"
+#include "TableChecksum.h"
 #include "TestDatabases.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(AccessRow)
 
 namespace {
 
@@ -65,6 +68,34 @@ class TestAccessImport : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void checksumText_data()
+    {
+        QTest::addColumn<AccessRow>("row");
+        QTest::addColumn<QByteArray>("text");
+        const auto number = [](double value) { return AccessRow{value}; };
+        QTest::newRow("whole") << number(8.0) << QByteArray("[8.0]");
+        QTest::newRow("shortest") << number(4.0 / 3) << QByteArray("[1.3333333333333333]");
+        QTest::newRow("negative zero") << number(-0.0) << QByteArray("[-0.0]");
+        QTest::newRow("small, positional") << number(0.0001) << QByteArray("[0.0001]");
+        QTest::newRow("small, exponent") << number(1.5e-5) << QByteArray("[1.5e-05]");
+        QTest::newRow("16 digits, positional") << number(1234567890123456.0) << QByteArray("[1234567890123456.0]");
+        QTest::newRow("large, exponent") << number(1e16) << QByteArray("[1e+16]");
+        QTest::newRow("large, digits") << number(123456789012345680.0) << QByteArray("[1.2345678901234568e+17]");
+        QTest::newRow("smallest") << number(5e-324) << QByteArray("[5e-324]");
+        QTest::newRow("values") << AccessRow{std::monostate(), true, false, qint64(-2147483648), u""_s}
+                                << QByteArray("[null,true,false,-2147483648,\"\"]");
+        QTest::newRow("escapes") << AccessRow{u"O'B \"q\" \\ \t\n\x01 王𠀋"_s}
+                                 << QByteArray("[\"O'B \\\"q\\\" \\\\ \\t\\n\\u0001 ") + u"王𠀋"_s.toUtf8() + "\"]";
+    }
+
+    // The row texts that the checksum hashes, as Python's json.dumps writes them.
+    void checksumText()
+    {
+        QFETCH(AccessRow, row);
+        QFETCH(QByteArray, text);
+        QCOMPARE(checksumRowText(row), text);
+    }
+
     void exactRows_data()
     {
         QTest::addColumn<QString>("engine");
