@@ -5,6 +5,8 @@
 // of a few runs, and their ratio; then the import's peak memory (maximum resident set) on the
 // small fixture and on the medium one, to show that it does not grow with the rows.
 //   bench_access_import [RUNS]
+#include "MeasuredRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,17 +16,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
-#include <vector>
-
-extern char** environ;
 
 using namespace Qt::StringLiterals;
 
@@ -32,38 +25,6 @@ namespace {
 
 const QString fixtures = QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/data/access/");
 const QStringList tables{u"employee"_s, u"clock"_s, u"pres_sys"_s, u"pre_over"_s, u"ptemp"_s};
-
-struct Measured {
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Runs a program to its end with its standard output thrown away; its time and peak memory.
-Measured runChild(const QStringList& arguments)
-{
-    std::vector<QByteArray> texts;
-    for (const QString& argument : arguments)
-        texts.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + texts.front().toStdString());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(texts.front().toStdString() + " failed");
-    return {elapsed.count(), usage.ru_maxrss / 1024.0};
-}
 
 // The import into a new file of an empty folder.
 Measured importOnce(const QString& fixture)
@@ -96,17 +57,6 @@ Measured directOnce(const QString& fixture)
     }
     script += u"sqlite3 direct.db 'BEGIN'"_s + imports + u" 'COMMIT'"_s;
     return runChild({u"/bin/sh"_s, u"-c"_s, script});
-}
-
-template <typename Run> Measured best(int runs, Run&& run)
-{
-    Measured result{1e9, 1e9};
-    for (int i = 0; i < runs; ++i) {
-        const Measured measured = run();
-        result.seconds = std::min(result.seconds, measured.seconds);
-        result.peakMiB = std::min(result.peakMiB, measured.peakMiB);
-    }
-    return result;
 }
 
 } // namespace
