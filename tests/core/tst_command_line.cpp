@@ -28,7 +28,8 @@ void CommandLineTest::arguments_data()
 
     const QString exportCommand = QStringLiteral(PUNCHCLOCK_EXPORT);
     const QString journalCommand = QStringLiteral(PUNCHCLOCK_JOURNAL);
-    for (const QString& program : {exportCommand, journalCommand}) {
+    const QString createdbCommand = QStringLiteral(PUNCHCLOCK_CREATEDB);
+    for (const QString& program : {exportCommand, journalCommand, createdbCommand}) {
         const QString name = QFileInfo(program).fileName();
         QTest::addRow("%s --help", qPrintable(name))
             << program << QStringList{u"--help"_s} << 0 << u"Usage: "_s + program << QString();
@@ -48,6 +49,9 @@ void CommandLineTest::arguments_data()
     QTest::newRow("journal show, missing employee")
         << journalCommand << QStringList{u"show"_s} << 2 << QString()
         << u"show takes an employee number, and may take a range FROM TO written YYYY/MM/DD\n"_s;
+    QTest::newRow("createdb, unknown option")
+        << createdbCommand << QStringList{u"--fast"_s, u"sqlite"_s, u"basedb.mdb"_s} << 2 << QString()
+        << u"Unknown option 'fast'.\n"_s;
     // clang-format on
 }
 
