@@ -12,6 +12,7 @@
 #include "RecordQueryModel.h"
 #include "SqlText.h"
 #include "StagingPacker.h"
+#include "TAttendanceCheck.h"
 #include "Tables.h"
 #include "TransferSettings.h"
 #include "UserDialogs.h"
@@ -89,6 +90,7 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     , clock_ADOQ(QStringLiteral("clock_ADOQ"), connection, RecordQuery::WriteMode::Batch, PunchSearch::fields())
     , clockexp_ADOQ(QStringLiteral("clockexp_ADOQ"), connection, RecordQuery::WriteMode::Batch, Tables::ptemp())
     , IdFTP1(std::make_unique<CurlFtpUploader>())
+    , connection_(connection)
 {
     setWindowTitle(QStringLiteral("打卡資料匯出"));
     resize(716, 460);
@@ -110,6 +112,7 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     Button2 = makeButton(this, QStringLiteral("上傳檔案"), {100, 48, 75, 25});
     Button2->setEnabled(false);
     Button4 = makeButton(this, QStringLiteral("傳輸設定"), {184, 48, 75, 25});
+    Button8 = makeButton(this, QStringLiteral("出勤檢查"), {268, 48, 75, 25});
 
     // The fields' display labels, but for the card number, which has none of its own.
     QList<RecordQueryModel::Column> resultColumns;
@@ -158,6 +161,7 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     connect(Button7, &QPushButton::clicked, this, guarded([this] { Button7Click(); }));
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(Button8, &QPushButton::clicked, this, guarded([this] { Button8Click(); }));
 
     clock_ADOQ.sql() = {QStringLiteral("select * from clock")};
     clockexp_ADOQ.sql() = {QStringLiteral("select  P00,P01,P02,P03,P04  from ptemp  where P00='") +
@@ -314,4 +318,14 @@ void Tclockout::Button2Click()
         return;
     }
     showMessage(DayFileUpload::succeededText, this);
+}
+
+// The attendance check of a month, in a window of its own that stays until the screen goes.
+void Tclockout::Button8Click()
+{
+    if (!attendanceCheck_)
+        attendanceCheck_ = new TAttendanceCheck(connection_, this);
+    attendanceCheck_->show();
+    attendanceCheck_->raise();
+    attendanceCheck_->activateWindow();
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class TAttendanceCheck;
 class XlsWorkbook;
 struct TransferSettings;
 
@@ -47,6 +48,7 @@ public:
     QTableView* DBGrid2;
     QPushButton* Button1;
     QPushButton* Button3;
+    QPushButton* Button8; // "出勤檢查"
 
     RecordQuery clock_ADOQ;
     RecordQuery clockexp_ADOQ;
@@ -63,6 +65,7 @@ private:
     void Button4Click();
     void Button7Click();
     void Button2Click();
+    void Button8Click();
 
     XlsWorkbook stagedWorkbook(const ExportProgress& progress);
     void saveReportingFailure(const QString& path, XlsWorkbook workbook);
@@ -70,4 +73,6 @@ private:
     void showOnPanel(const TransferSettings& settings);
 
     std::unique_ptr<FileUploader> IdFTP1;
+    Connection& connection_;
+    TAttendanceCheck* attendanceCheck_ = nullptr; // made at the first "出勤檢查"
 };

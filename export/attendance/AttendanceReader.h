@@ -1,0 +1,17 @@
+#pragma once
+
+#include "AttendanceRecords.h"
+#include "AttendanceRules.h"
+
+class Connection;
+
+// Reads what the check needs of the four tables it looks at, each once and through the record
+// store, and writes nothing: employee (the names), pres_sys (the planned shift of a clock row
+// that holds none), clock and pre_over (the rows of the window's days). A table that lacks a
+// column the check reads fails with the record store's error naming it; other database errors
+// come as the engine words them (DatabaseError).
+//
+// Besides the rows of the window's days, it reads the rows whose date is not written
+// yyyy/mm/dd, among those of the window's years or with no date at all, so that no punch goes
+// unseen because its date was typed another way.
+AttendanceRecords readAttendance(Connection& connection, const ReadWindow& window);
