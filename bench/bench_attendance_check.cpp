@@ -5,6 +5,7 @@
 // process of its own. Prints the times, the best of a few runs, and the ratio.
 //   bench_attendance_check [RUNS]
 #include "AttendanceCheck.h"
+#include "AttendanceReader.h"
 #include "AttendanceRecords.h"
 #include "AttendanceRules.h"
 #include "CheckPeriod.h"
@@ -113,8 +114,9 @@ std::string timeText(int minutes)
 }
 
 // The export benchmark's year: 300 employees with a shift row for every day of 2023, planned
-// 08:00 to 17:00 by the shift definition 01. The punched times vary by a few minutes, and one
-// day in five carries an overtime row of two hours after the shift.
+// 08:00 to 17:00 by the shift definition 01. The punched times vary by a few minutes, one day in
+// five carries an overtime row of two and a half hours after the shift, and now and then an end
+// is missing.
 void fillDatabase(const QString& path)
 {
     Database db(path);
@@ -132,7 +134,7 @@ void fillDatabase(const QString& path)
                                  "clock_stime1, clock_etime1, clock_dat2, clock_stime2, clock_etime2, clock_no) "
                                  "VALUES ('', ?1, 1, '01', '日班', ?2, '08:00', '17:00', ?2, ?3, ?4, ?5)");
     Statement overtime(db.handle(), "INSERT INTO pre_over (pres_emp, pres_sn, pres_sdate, pres_stime, pres_etime, "
-                                    "pres_hour) VALUES (?1, 0, ?2, '17:30', '19:30', 2.0)");
+                                    "pres_hour) VALUES (?1, 0, ?2, '17:00', '19:30', 2.5)");
     for (int d = 0; d < days; ++d) {
         const std::string day = firstDay.addDays(d).toString(u"yyyy/MM/dd"_s).toStdString();
         for (int e = 0; e < employees; ++e) {
@@ -140,8 +142,10 @@ void fillDatabase(const QString& path)
             const bool overtimeDay = (e + d) % 5 == 0;
             clock.bind(1, number);
             clock.bind(2, day);
-            clock.bind(3, timeText(8 * 60 - (e + d) % 15));
-            clock.bind(4, timeText(overtimeDay ? 19 * 60 + 35 : 17 * 60 + (e * 7 + d) % 45));
+            const bool endMissing = (e * 31 + d) % 997 == 0;
+            clock.bind(3, timeText(8 * 60 - (e + d) % 10));
+            clock.bind(4,
+                       endMissing ? std::string() : timeText(overtimeDay ? 19 * 60 + 35 : 17 * 60 + (e * 7 + d) % 20));
             clock.bind(5, u"C%1"_s.arg(e).toStdString());
             clock.step();
             if (overtimeDay) {
@@ -157,19 +161,13 @@ void fillDatabase(const QString& path)
 // ---------------------------------------------------------------------------------------------
 // The direct way: each table read in one pass through the C API into the records of the rules.
 
-std::string literal(const QDate& day)
-{
-    return "'" + CheckTexts::dayText(day).toStdString() + "'";
-}
-
-// The check's conditions on a table's rows, as the program puts them.
+// The program's conditions on the table's rows, as one text.
 std::string conditions(const char* date, const char* start, const char* end, const QDate& first, const QDate& last)
 {
-    const std::string d = date;
-    return " where (" + d + " >= " + literal(first) + " and " + d + " <= " + literal(last) + ") or (" + d + " >= '" +
-           std::to_string(first.year()) + "' and " + d + " < '" + std::to_string(last.year() + 1) + "' and " + d +
-           " not like '____/__/__') or ((" + d + " is null or " + d + " = '') and (" + start + " <> '' or " + end +
-           " <> ''))";
+    return " " + windowConditions(QString::fromLatin1(date), QString::fromLatin1(start), QString::fromLatin1(end),
+                                  first, last)
+                     .join(u' ')
+                     .toStdString();
 }
 
 class DirectReader {

@@ -17,37 +17,27 @@ constexpr int notSet = AttendanceRecords::notSet;
 const QString dayForm = QStringLiteral("yyyy/mm/dd");
 const QString timeForm = QStringLiteral("hh:nn");
 
-// Opens the query on the table's rows that meet the conditions. An empty result is opened
-// first, so that a table lacking a declared column fails with the record store's error naming
-// it rather than with the engine's on a condition that names the column.
+// Opens the query on the declared columns of the table's rows that meet the conditions. The
+// table's columns are checked first, on an empty result of all of them, so that a table lacking
+// a declared column fails with the record store's error naming it, not with the engine's on the
+// statement that names the column. The rows then bring the declared columns only.
 void openDeclared(RecordQuery& query, const QString& table, const QStringList& conditions)
 {
-    const QString select = QStringLiteral("select * from ") + table;
-    query.sql() = {select, QStringLiteral("where 1 = 0")};
+    query.sql() = {QStringLiteral("select * from ") + table, QStringLiteral("where 1 = 0")};
     query.open();
     query.close();
-    query.sql() = QStringList{select} + conditions;
+    QStringList columns;
+    for (const FieldDef& field : query.fieldDefs())
+        columns.append(field.name);
+    query.sql() =
+        QStringList{QStringLiteral("select ") + columns.join(QStringLiteral(", ")), QStringLiteral("from ") + table} +
+        conditions;
     query.open();
 }
 
 QString literal(const QString& text)
 {
     return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\'');
-}
-
-// The rows of the window's days; the rows of the window's years whose date is written another
-// way; the rows with a punched time and no date.
-QStringList windowConditions(const QString& dateColumn, const QString& startColumn, const QString& endColumn,
-                             const QDate& first, const QDate& last)
-{
-    const QString date = dateColumn;
-    return {
-        QStringLiteral("where (%1 >= %2 and %1 <= %3)")
-            .arg(date, literal(CheckTexts::dayText(first)), literal(CheckTexts::dayText(last))),
-        QStringLiteral("or (%1 >= %2 and %1 < %3 and %1 not like '____/__/__')")
-            .arg(date, literal(QString::number(first.year())), literal(QString::number(last.year() + 1))),
-        QStringLiteral("or ((%1 is null or %1 = '') and (%2 <> '' or %3 <> ''))").arg(date, startColumn, endColumn),
-    };
 }
 
 // Reads the texts of one row into the records, noting those it cannot read.
@@ -215,6 +205,20 @@ void readOvertime(Connection& connection, const ReadWindow& window, AttendanceRe
 }
 
 } // namespace
+
+QStringList windowConditions(const QString& dateColumn, const QString& startColumn, const QString& endColumn,
+                             const QDate& first, const QDate& last)
+{
+    const QString& date = dateColumn;
+    return {
+        QStringLiteral("where (%1 >= %2 and %1 <= %3)")
+            .arg(date, literal(CheckTexts::dayText(first)), literal(CheckTexts::dayText(last))),
+        QStringLiteral("or (%1 >= %2 and %1 < %3 and %1 not like '____/__/__')")
+            .arg(date, literal(QString::number(first.year())), literal(QString::number(last.year() + 1))),
+        QStringLiteral("or (%1 is null and (%2 <> '' or %3 <> ''))").arg(date, startColumn, endColumn),
+        QStringLiteral("or (%1 = '' and (%2 <> '' or %3 <> ''))").arg(date, startColumn, endColumn),
+    };
+}
 
 AttendanceRecords readAttendance(Connection& connection, const ReadWindow& window)
 {

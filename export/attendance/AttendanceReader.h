@@ -3,6 +3,9 @@
 #include "AttendanceRecords.h"
 #include "AttendanceRules.h"
 
+#include <QDate>
+#include <QStringList>
+
 class Connection;
 
 // Reads what the check needs of the four tables it looks at, each once and through the record
@@ -15,3 +18,11 @@ class Connection;
 // yyyy/mm/dd, among those of the window's years or with no date at all, so that no punch goes
 // unseen because its date was typed another way.
 AttendanceRecords readAttendance(Connection& connection, const ReadWindow& window);
+
+// The conditions, as lines of SQL beginning with "where", on the rows of a table whose date,
+// start and end columns are named: the rows of the days from first to last; the rows of those
+// days' years whose date is written another way; the rows with a punched time and no date.
+// Each term can use an index on the date, so that the check of a month reads no more than
+// that month of a table of many years.
+QStringList windowConditions(const QString& dateColumn, const QString& startColumn, const QString& endColumn,
+                             const QDate& first, const QDate& last);

@@ -63,6 +63,10 @@ void CheckSettingsTest::read_data()
                                              "120\r\nfirstMonthOfThreeMonths=2\r\nbeyondShiftMinutes=15\r\n"
                                              "restCheck=false\r\nrestHours=12\r\nworkDaysInARow=5\r\n")
                                << u"10 30 5.5 40 0 50 120 2 15 0 12 5"_s << 40.0;
+    QTest::newRow("comments after the values")
+        << QByteArray("restCheck=false                     ; false for a site whose shifts do not rotate\n"
+                      "restHours=10                       ; rest between two days' presence\n")
+        << u"12 60 4 46 0 54 138 1 30 0 10 6"_s << 46.0;
     QTest::newRow("comments and spaces") << QByteArray("; site limits\nmonthlyOvertimeHours = 44 \n")
                                          << u"12 60 4 44 0 54 138 1 30 1 11 6"_s << 44.0;
 }
