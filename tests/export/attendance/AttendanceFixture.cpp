@@ -2,6 +2,10 @@
 
 #include "OtherProgram.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +102,35 @@ QList<QStringList> sampleCounts()
 QDateTime afterSampleMonth()
 {
     return {QDate(2024, 6, 10), QTime(10, 0)};
+}
+
+QStringList titles()
+{
+    return {u"員工編號"_s, u"員工名稱"_s, u"日期"_s, u"規則"_s, u"數值"_s, u"上限"_s};
+}
+
+XlsSheet readXlsSheet(const QString& path)
+{
+    QProcess reader;
+    reader.start(u"/usr/bin/python3"_s, {QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/export/read_xls.py"), path});
+    if (!reader.waitForFinished() || reader.exitCode() != 0)
+        qFatal("read_xls.py failed: %s", reader.readAllStandardError().constData());
+    const QJsonObject book = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    const QJsonObject sheet = book[u"sheets"_s].toArray().first().toObject();
+    XlsSheet result{book[u"log"_s].toString(), sheet[u"name"_s].toString(), {}, {}};
+    for (const QJsonValue& row : sheet[u"rows"_s].toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray()) {
+            const QString type = cell[0].toString();
+            const QString value = cell[1].toVariant().toString();
+            cells.append(type == u"text"_s ? value : type + u": "_s + value);
+        }
+        result.cells.append(cells);
+    }
+    const QJsonObject formats = sheet[u"columnFormats"_s].toObject();
+    for (int column = 0; column < 8; ++column)
+        result.columnFormats.append(formats[QString::number(column)].toString());
+    return result;
 }
 
 } // namespace AttendanceFixture

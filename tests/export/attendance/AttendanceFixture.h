@@ -30,5 +30,16 @@ QList<QStringList> sampleFindings();
 QList<QStringList> sampleCounts();
 // A time after the sample month, whose days are then all over.
 QDateTime afterSampleMonth();
+// The titles of a finding's cells in the grid and in the workbook.
+QStringList titles();
+
+// The first sheet of an .xls file as xlrd reads it (tests/export/read_xls.py).
+struct XlsSheet {
+    QString complaints; // what xlrd reported while reading
+    QString name;
+    QList<QStringList> cells;  // a text cell as its text, a cell of another type as "type: value"
+    QStringList columnFormats; // the number formats of columns A to H
+};
+XlsSheet readXlsSheet(const QString& path);
 
 } // namespace AttendanceFixture

@@ -8,9 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -41,30 +38,6 @@ QStringList tabbed(const QList<QStringList>& rows)
     for (const QStringList& cells : rows)
         lines.append(cells.join(QLatin1Char('\t')));
     return lines;
-}
-
-// The text cells of the first sheet, read by xlrd; a cell of another type fails the test.
-QList<QStringList> workbookCells(const QString& path)
-{
-    QProcess reader;
-    reader.start(u"/usr/bin/python3"_s, {QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/export/read_xls.py"), path});
-    if (!reader.waitForFinished() || reader.exitCode() != 0)
-        qFatal("read_xls.py failed: %s", reader.readAllStandardError().constData());
-    const QJsonObject book = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-    if (!book[u"log"_s].toString().isEmpty())
-        qFatal("xlrd complained: %s", qPrintable(book[u"log"_s].toString()));
-    const QJsonObject sheet = book[u"sheets"_s].toArray().first().toObject();
-    QList<QStringList> rows;
-    for (const QJsonValue& row : sheet[u"rows"_s].toArray()) {
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray()) {
-            if (cell[0].toString() != u"text"_s || cell[2].toString() != u"@"_s)
-                qFatal("not a text cell: %s", qPrintable(cell[1].toString()));
-            cells.append(cell[1].toString());
-        }
-        rows.append(cells);
-    }
-    return rows;
 }
 
 } // namespace
@@ -124,9 +97,9 @@ void AttendanceCommandTest::sampleMonthAndItsWorkbook()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts),
              tabbed(AttendanceFixture::sampleFindings()) + tabbed(AttendanceFixture::sampleCounts()));
-    const QList<QStringList> cells = workbookCells(work_->filePath(u"temp/check.xls"_s));
-    const QStringList titles{u"員工編號"_s, u"員工名稱"_s, u"日期"_s, u"規則"_s, u"數值"_s, u"上限"_s};
-    QCOMPARE(cells, QList<QStringList>{titles} + AttendanceFixture::sampleFindings());
+    const AttendanceFixture::XlsSheet sheet = AttendanceFixture::readXlsSheet(work_->filePath(u"temp/check.xls"_s));
+    QCOMPARE(sheet.complaints, QString());
+    QCOMPARE(sheet.cells, QList<QStringList>{AttendanceFixture::titles()} + AttendanceFixture::sampleFindings());
 }
 
 void AttendanceCommandTest::days_data()

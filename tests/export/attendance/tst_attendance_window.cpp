@@ -14,10 +14,6 @@
 #include <QAbstractItemModel>
 #include <QDateEdit>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -51,18 +47,6 @@ QStringList gridTitles(const QTableView* grid)
         titles.append(grid->model()->headerData(column, Qt::Horizontal).toString());
     return titles;
 }
-
-// The first sheet's cells, each with its type and number format, read by xlrd.
-QJsonObject readXls(const QString& path)
-{
-    QProcess reader;
-    reader.start(u"/usr/bin/python3"_s, {QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/export/read_xls.py"), path});
-    if (!reader.waitForFinished() || reader.exitCode() != 0)
-        qFatal("read_xls.py failed: %s", reader.readAllStandardError().constData());
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-}
-
-const QStringList titles{u"員工編號"_s, u"員工名稱"_s, u"日期"_s, u"規則"_s, u"數值"_s, u"上限"_s};
 
 } // namespace
 
@@ -132,7 +116,7 @@ void AttendanceWindowTest::openedFromTheExportScreen()
     // The last full month, checked at once.
     QCOMPARE(window->MonthEdit->date(), QDate(2024, 5, 1));
     QCOMPARE(window->MonthEdit->text(), u"2024/05"_s);
-    QCOMPARE(gridTitles(window->FindingsGrid), titles);
+    QCOMPARE(gridTitles(window->FindingsGrid), AttendanceFixture::titles());
     QCOMPARE(gridRows(window->FindingsGrid), AttendanceFixture::sampleFindings());
     QCOMPARE(gridRows(window->CountsGrid), AttendanceFixture::sampleCounts());
 
@@ -141,23 +125,11 @@ void AttendanceWindowTest::openedFromTheExportScreen()
     const QString path = work_->filePath(u"temp/出勤異常202405.xls"_s);
     QCOMPARE(dialogs_->takeTexts(), QStringList());
     QCOMPARE(dialogs_->openedPaths, QStringList{path});
-    const QJsonObject book = readXls(path);
-    QCOMPARE(book[u"log"_s].toString(), QString());
-    const QJsonObject sheet = book[u"sheets"_s].toArray().first().toObject();
-    QCOMPARE(sheet[u"name"_s].toString(), u"Sheet1"_s);
-    Rows cells;
-    for (const QJsonValue& row : sheet[u"rows"_s].toArray()) {
-        QStringList values;
-        for (const QJsonValue& cell : row.toArray()) {
-            QCOMPARE(cell[0].toString(), u"text"_s);
-            values.append(cell[1].toString());
-        }
-        cells.append(values);
-    }
-    QCOMPARE(cells, Rows{titles} + AttendanceFixture::sampleFindings());
-    const QJsonObject formats = sheet[u"columnFormats"_s].toObject();
-    for (int column = 0; column < 8; ++column)
-        QCOMPARE(formats[QString::number(column)].toString(), u"@"_s);
+    const AttendanceFixture::XlsSheet sheet = AttendanceFixture::readXlsSheet(path);
+    QCOMPARE(sheet.complaints, QString());
+    QCOMPARE(sheet.name, u"Sheet1"_s);
+    QCOMPARE(sheet.cells, Rows{AttendanceFixture::titles()} + AttendanceFixture::sampleFindings());
+    QCOMPARE(sheet.columnFormats, QStringList(8, u"@"_s));
 
     // Its button shows the same window again.
     window->hide();
@@ -173,9 +145,8 @@ void AttendanceWindowTest::anotherMonth()
     for (const QStringList& count : gridRows(window->CountsGrid))
         QCOMPARE(count[1], u"0"_s);
     window->ExportButton->click();
-    const QJsonObject sheet =
-        readXls(work_->filePath(u"temp/出勤異常202404.xls"_s))[u"sheets"_s].toArray().first().toObject();
-    QCOMPARE(sheet[u"rows"_s].toArray().size(), 1);
+    QCOMPARE(AttendanceFixture::readXlsSheet(work_->filePath(u"temp/出勤異常202404.xls"_s)).cells,
+             Rows{AttendanceFixture::titles()});
 
     window->MonthEdit->setDate(QDate(2024, 5, 20));
     QCOMPARE(gridRows(window->FindingsGrid), AttendanceFixture::sampleFindings());
