@@ -1,8 +1,9 @@
 // The attendance check of a year of 300 employees' punches: the program's check (the record
 // store reading clock, pre_over, pres_sys and employee, then the rules) beside the same rules
 // fed the most direct way (one pass over each table's rows through SQLite's C API, the texts
-// read straight from SQLite's bytes), in one run; and punchclock-check over the same year as a
-// process of its own. Prints the times, the best of a few runs, and the ratio.
+// read straight from SQLite's bytes), in one run; the same rules fed through Qt SQL alone, which
+// shows what Qt's driver costs before the record store; and punchclock-check over the same year
+// as a process of its own. Prints the times, the best of a few runs, and the ratios.
 //   bench_attendance_check [RUNS]
 #include "AttendanceCheck.h"
 #include "AttendanceReader.h"
@@ -20,6 +21,9 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
 #include <sqlite3.h>
@@ -30,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -159,7 +164,9 @@ void fillDatabase(const QString& path)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The direct way: each table read in one pass through the C API into the records of the rules.
+// The direct ways: each table read in one pass into the records of the rules, through SQLite's
+// C API (the texts read straight from SQLite's bytes), or through Qt SQL alone (QSqlQuery,
+// forward only, each value a QString), the floor of any reading on Qt's driver.
 
 // The program's conditions on the table's rows, as one text.
 std::string conditions(const char* date, const char* start, const char* end, const QDate& first, const QDate& last)
@@ -170,6 +177,24 @@ std::string conditions(const char* date, const char* start, const char* end, con
                      .toStdString();
 }
 
+class QtRows {
+public:
+    QtRows(const QSqlDatabase& db, const std::string& sql)
+        : query_(db)
+    {
+        query_.setForwardOnly(true);
+        if (!query_.exec(QString::fromStdString(sql)))
+            throw std::runtime_error(query_.lastError().text().toStdString());
+    }
+    bool step() { return query_.next(); }
+    QString text(int column) const { return query_.value(column).toString(); }
+    QString string(int column) const { return text(column); }
+    double number(int column) const { return query_.value(column).toDouble(); }
+
+private:
+    QSqlQuery query_;
+};
+
 class DirectReader {
 public:
     explicit DirectReader(AttendanceRecords& records)
@@ -177,19 +202,24 @@ public:
     {
     }
 
-    int employee(const Statement& row, int column)
+    // SQLite's bytes are looked up without a copy; a text of Qt's is one already.
+    template <typename Rows> int employee(const Rows& row, int column)
     {
-        const std::string_view bytes = row.text(column);
-        const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-        const auto known = indexes_.constFind(key);
-        if (known != indexes_.constEnd())
-            return *known;
-        const int index = records_.employeeIndex(row.string(column));
-        indexes_.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), index);
-        return index;
+        if constexpr (std::is_same_v<decltype(row.text(column)), std::string_view>) {
+            const std::string_view bytes = row.text(column);
+            const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+            const auto known = indexes_.constFind(key);
+            if (known != indexes_.constEnd())
+                return *known;
+            const int index = records_.employeeIndex(row.string(column));
+            indexes_.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), index);
+            return index;
+        } else {
+            return records_.employeeIndex(row.text(column));
+        }
     }
 
-    std::optional<int> day(const Statement& row, int column, int employee, const char* name)
+    template <typename Rows> std::optional<int> day(const Rows& row, int column, int employee, const char* name)
     {
         if (const std::optional<int> day = PunchTexts::day(row.text(column)))
             return day;
@@ -200,9 +230,10 @@ public:
         return std::nullopt;
     }
 
-    std::optional<int> time(const Statement& row, int column, int employee, int day, const char* name, bool punched)
+    template <typename Rows>
+    std::optional<int> time(const Rows& row, int column, int employee, int day, const char* name, bool punched)
     {
-        const std::string_view text = row.text(column);
+        const auto text = row.text(column);
         if (PunchTexts::isBlank(text))
             return AttendanceRecords::notSet;
         if (const std::optional<int> minutes = PunchTexts::minutes(text))
@@ -217,20 +248,20 @@ private:
     QHash<QByteArray, int> indexes_;
 };
 
-AttendanceFindings checkDirectly(const QString& path, const CheckSettings& settings)
+// The check with the rows that rows(sql) gives.
+template <typename Open> AttendanceFindings checkDirectly(Open rows, const CheckSettings& settings)
 {
-    Database db(path);
     const ReadWindow window = readWindow(year, settings);
     AttendanceRecords records;
     DirectReader reader(records);
 
-    Statement names(db.handle(), "select emp_no, emp_name from employee");
+    auto names = rows("select emp_no, emp_name from employee");
     while (names.step()) {
         if (!records.names.contains(names.string(0)))
             records.names.insert(names.string(0), names.string(1));
     }
     QHash<QString, std::pair<int, int>> plans;
-    Statement shifts(db.handle(), "select class_no, work1, work2 from pres_sys");
+    auto shifts = rows("select class_no, work1, work2 from pres_sys");
     while (shifts.step()) {
         const std::optional<int> start = PunchTexts::minutes(shifts.text(1));
         const std::optional<int> end = PunchTexts::minutes(shifts.text(2));
@@ -238,10 +269,9 @@ AttendanceFindings checkDirectly(const QString& path, const CheckSettings& setti
             plans.insert(shifts.string(0), {*start, *end});
     }
 
-    Statement clock(db.handle(), "select clock_emp, class_no, clock_stime1, clock_etime1, clock_dat2, clock_stime2, "
-                                 "clock_etime2 from clock" +
-                                     conditions("clock_dat2", "clock_stime2", "clock_etime2", window.shiftsFirst,
-                                                window.shiftsLast));
+    auto clock = rows("select clock_emp, class_no, clock_stime1, clock_etime1, clock_dat2, clock_stime2, "
+                      "clock_etime2 from clock" +
+                      conditions("clock_dat2", "clock_stime2", "clock_etime2", window.shiftsFirst, window.shiftsLast));
     while (clock.step()) {
         if (PunchTexts::isBlank(clock.text(5)) && PunchTexts::isBlank(clock.text(6)))
             continue;
@@ -270,9 +300,9 @@ AttendanceFindings checkDirectly(const QString& path, const CheckSettings& setti
         records.shifts.push_back(shift);
     }
 
-    Statement overtime(db.handle(), "select pres_emp, pres_sdate, pres_stime, pres_etime, pres_hour from pre_over" +
-                                        conditions("pres_sdate", "pres_stime", "pres_etime", window.overtimeFirst,
-                                                   window.overtimeLast));
+    auto overtime =
+        rows("select pres_emp, pres_sdate, pres_stime, pres_etime, pres_hour from pre_over" +
+             conditions("pres_sdate", "pres_stime", "pres_etime", window.overtimeFirst, window.overtimeLast));
     while (overtime.step()) {
         AttendanceRecords::Overtime row;
         row.hours = overtime.number(4);
@@ -292,6 +322,20 @@ AttendanceFindings checkDirectly(const QString& path, const CheckSettings& setti
         records.overtimes.push_back(row);
     }
     return applyAttendanceRules(records, year, settings, now);
+}
+
+AttendanceFindings checkThroughSqlite(const QString& path, const CheckSettings& settings)
+{
+    Database db(path);
+    return checkDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, settings);
+}
+
+AttendanceFindings checkThroughQt(const QString& connectionString, const CheckSettings& settings)
+{
+    Connection connection(u"qt-sql"_s);
+    connection.setConnectionString(connectionString);
+    const QSqlDatabase db = connection.database();
+    return checkDirectly([&db](const std::string& sql) { return QtRows(db, sql); }, settings);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -349,16 +393,21 @@ int main(int argc, char** argv)
 
         AttendanceFindings byProgram;
         AttendanceFindings direct;
-        // Alternated, so that both meet the same state of the machine.
+        AttendanceFindings throughQt;
+        // Alternated, so that all meet the same state of the machine.
         double programSeconds = 1e9;
         double directSeconds = 1e9;
+        double qtSeconds = 1e9;
         for (int run = 0; run < runs; ++run) {
             programSeconds = std::min(programSeconds,
                                       seconds([&] { return checkByProgram(connectionString, settings); }, byProgram));
-            directSeconds = std::min(directSeconds, seconds([&] { return checkDirectly(path, settings); }, direct));
+            directSeconds =
+                std::min(directSeconds, seconds([&] { return checkThroughSqlite(path, settings); }, direct));
+            qtSeconds =
+                std::min(qtSeconds, seconds([&] { return checkThroughQt(connectionString, settings); }, throughQt));
         }
-        if (byProgram != direct)
-            throw std::runtime_error("the two ways found different things");
+        if (byProgram != direct || throughQt != direct)
+            throw std::runtime_error("the ways found different things");
         const double command = commandSeconds(std::min(runs, 3), work.path());
 
         QTextStream out(stdout);
@@ -368,6 +417,8 @@ int main(int argc, char** argv)
         out << "| measure | program | direct | ratio |\n|---|---|---|---|\n";
         out << QString::asprintf("| the check (read and rules) | %.3f s | %.3f s | %.2f |\n", programSeconds,
                                  directSeconds, programSeconds / directSeconds);
+        out << QString::asprintf("| the same rules, rows read through Qt SQL alone | %.3f s | %.3f s | %.2f |\n",
+                                 qtSeconds, directSeconds, qtSeconds / directSeconds);
         out << QString::asprintf("| punchclock-check, the whole process | %.3f s | | |\n", command);
     } catch (const std::exception& error) {
         QTextStream(stderr) << "bench_attendance_check: " << error.what() << "\n";
