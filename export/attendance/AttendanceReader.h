@@ -15,8 +15,8 @@ class Connection;
 // come as the engine words them (DatabaseError).
 //
 // Besides the rows of the window's days, it reads the rows whose date is not written
-// yyyy/mm/dd, among those of the window's years or with no date at all, so that no punch goes
-// unseen because its date was typed another way.
+// yyyy/mm/dd, among those of the window's years (a date typed 2024/5/3 or 2024-05-03 sorts
+// outside the days' range) or with no date at all beside a punched time.
 AttendanceRecords readAttendance(Connection& connection, const ReadWindow& window);
 
 // The conditions, as lines of SQL beginning with "where", on the rows of a table whose date,
