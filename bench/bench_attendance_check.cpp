@@ -248,8 +248,8 @@ private:
     QHash<QByteArray, int> indexes_;
 };
 
-// The check with the rows that rows(sql) gives.
-template <typename Open> AttendanceFindings checkDirectly(Open rows, const CheckSettings& settings)
+// The records of the rows that rows(sql) gives.
+template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSettings& settings)
 {
     const ReadWindow window = readWindow(year, settings);
     AttendanceRecords records;
@@ -321,13 +321,15 @@ template <typename Open> AttendanceFindings checkDirectly(Open rows, const Check
         }
         records.overtimes.push_back(row);
     }
-    return applyAttendanceRules(records, year, settings, now);
+    return records;
 }
 
 AttendanceFindings checkThroughSqlite(const QString& path, const CheckSettings& settings)
 {
     Database db(path);
-    return checkDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, settings);
+    return applyAttendanceRules(
+        readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, settings), year, settings,
+        now);
 }
 
 AttendanceFindings checkThroughQt(const QString& connectionString, const CheckSettings& settings)
@@ -335,7 +337,8 @@ AttendanceFindings checkThroughQt(const QString& connectionString, const CheckSe
     Connection connection(u"qt-sql"_s);
     connection.setConnectionString(connectionString);
     const QSqlDatabase db = connection.database();
-    return checkDirectly([&db](const std::string& sql) { return QtRows(db, sql); }, settings);
+    return applyAttendanceRules(readDirectly([&db](const std::string& sql) { return QtRows(db, sql); }, settings), year,
+                                settings, now);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,6 +411,16 @@ int main(int argc, char** argv)
         }
         if (byProgram != direct || throughQt != direct)
             throw std::runtime_error("the ways found different things");
+        double rulesSeconds = 1e9;
+        {
+            Database db(path);
+            const AttendanceRecords records =
+                readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, settings);
+            AttendanceFindings found;
+            for (int run = 0; run < runs; ++run)
+                rulesSeconds = std::min(
+                    rulesSeconds, seconds([&] { return applyAttendanceRules(records, year, settings, now); }, found));
+        }
         const double command = commandSeconds(std::min(runs, 3), work.path());
 
         QTextStream out(stdout);
@@ -419,6 +432,7 @@ int main(int argc, char** argv)
                                  directSeconds, programSeconds / directSeconds);
         out << QString::asprintf("| the same rules, rows read through Qt SQL alone | %.3f s | %.3f s | %.2f |\n",
                                  qtSeconds, directSeconds, qtSeconds / directSeconds);
+        out << QString::asprintf("| the rules alone, on the records in memory | %.3f s | | |\n", rulesSeconds);
         out << QString::asprintf("| punchclock-check, the whole process | %.3f s | | |\n", command);
     } catch (const std::exception& error) {
         QTextStream(stderr) << "bench_attendance_check: " << error.what() << "\n";
