@@ -158,10 +158,10 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     connect(Button6, &QPushButton::clicked, this, guarded([this] { Button6Click(); }));
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    connect(Button8, &QPushButton::clicked, this, guarded([this] { Button8Click(); }));
     connect(Button7, &QPushButton::clicked, this, guarded([this] { Button7Click(); }));
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
-    connect(Button8, &QPushButton::clicked, this, guarded([this] { Button8Click(); }));
 
     clock_ADOQ.sql() = {QStringLiteral("select * from clock")};
     clockexp_ADOQ.sql() = {QStringLiteral("select  P00,P01,P02,P03,P04  from ptemp  where P00='") +
@@ -299,6 +299,16 @@ void Tclockout::Button7Click()
     Panel1->hide();
 }
 
+// The attendance check of a month, in a window of its own that stays until the screen goes.
+void Tclockout::Button8Click()
+{
+    if (!attendanceCheck_)
+        attendanceCheck_ = new TAttendanceCheck(connection_, this);
+    attendanceCheck_->show();
+    attendanceCheck_->raise();
+    attendanceCheck_->activateWindow();
+}
+
 void Tclockout::Button2Click()
 {
     try {
@@ -318,14 +328,4 @@ void Tclockout::Button2Click()
         return;
     }
     showMessage(DayFileUpload::succeededText, this);
-}
-
-// The attendance check of a month, in a window of its own that stays until the screen goes.
-void Tclockout::Button8Click()
-{
-    if (!attendanceCheck_)
-        attendanceCheck_ = new TAttendanceCheck(connection_, this);
-    attendanceCheck_->show();
-    attendanceCheck_->raise();
-    attendanceCheck_->activateWindow();
 }

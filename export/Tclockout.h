@@ -63,9 +63,9 @@ private:
     void Button6Click();
     void Button3Click();
     void Button4Click();
+    void Button8Click();
     void Button7Click();
     void Button2Click();
-    void Button8Click();
 
     XlsWorkbook stagedWorkbook(const ExportProgress& progress);
     void saveReportingFailure(const QString& path, XlsWorkbook workbook);
