@@ -11,6 +11,7 @@
 #include "RecordQueryModel.h"
 #include "SqlText.h"
 #include "StagingPacker.h"
+#include "TAttendanceCheck.h"
 #include "Tables.h"
 #include "TransferSettings.h"
 #include "UserDialogs.h"
@@ -87,6 +88,7 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     , clock_ADOQ(QStringLiteral("clock_ADOQ"), connection, RecordQuery::WriteMode::Batch, PunchSearch::fields())
     , clockexp_ADOQ(QStringLiteral("clockexp_ADOQ"), connection, RecordQuery::WriteMode::Batch, Tables::ptemp())
     , IdFTP1(std::make_unique<CurlFtpUploader>())
+    , connection_(connection)
 {
     setWindowTitle(QStringLiteral("打卡資料匯出"));
     resize(716, 460);
@@ -108,6 +110,7 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     Button2 = makeButton(this, QStringLiteral("上傳檔案"), {100, 48, 75, 25});
     Button2->setEnabled(false);
     Button4 = makeButton(this, QStringLiteral("傳輸設定"), {184, 48, 75, 25});
+    Button8 = makeButton(this, QStringLiteral("出勤檢查"), {268, 48, 75, 25});
 
     // The fields' display labels, but for the card number, which has none of its own.
     QList<RecordQueryModel::Column> resultColumns;
@@ -156,6 +159,7 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     connect(Button6, &QPushButton::clicked, this, guarded([this] { Button6Click(); }));
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    connect(Button8, &QPushButton::clicked, this, guarded([this] { Button8Click(); }));
     connect(Button7, &QPushButton::clicked, this, guarded([this] { Button7Click(); }));
     connect(Button1, &QPushButton::clicked, this,
             guarded([this] { Button1Click(PunchExport(clock_ADOQ, clockexp_ADOQ, PunchExport::File::Workbook), {}); }));
@@ -296,6 +300,16 @@ void Tclockout::Button7Click()
 {
     WriteTransferSettings(panelSettings());
     Panel1->hide();
+}
+
+// The attendance check of a month, in a window of its own that stays until the screen goes.
+void Tclockout::Button8Click()
+{
+    if (!attendanceCheck_)
+        attendanceCheck_ = new TAttendanceCheck(connection_, this);
+    attendanceCheck_->show();
+    attendanceCheck_->raise();
+    attendanceCheck_->activateWindow();
 }
 
 void Tclockout::Button2Click()

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class TAttendanceCheck;
 class XlsWorkbook;
 struct TransferSettings;
 
@@ -48,6 +49,7 @@ public:
     QTableView* DBGrid2;
     QPushButton* Button1;
     QPushButton* Button3;
+    QPushButton* Button8; // "出勤檢查"
 
     RecordQuery clock_ADOQ;
     RecordQuery clockexp_ADOQ;
@@ -62,6 +64,7 @@ private:
     void Button6Click();
     void Button3Click(const PunchExport& dayFile);
     void Button4Click();
+    void Button8Click();
     void Button7Click();
     void Button2Click();
 
@@ -71,4 +74,6 @@ private:
     void showOnPanel(const TransferSettings& settings);
 
     std::unique_ptr<FileUploader> IdFTP1;
+    Connection& connection_;
+    TAttendanceCheck* attendanceCheck_ = nullptr; // made at the first "出勤檢查"
 };
