@@ -26,6 +26,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/uio.h>
+#include <systemd/sd-journal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -529,14 +531,16 @@ private:
 
 // The punch journal's work done directly: a line for the punch appended and flushed to the disk
 // before the database is touched, a line for its outcome appended after, as long as the
-// program's lines, without their checksum chain.
+// program's lines, without their checksum chain; each line also sent to the system log with
+// the fields the program gives it.
 class DirectJournal {
 public:
     explicit DirectJournal(const QString& path)
-        : file_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644))
+        : path_(utf8(path))
+        , file_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644))
     {
         if (file_ < 0)
-            throw std::runtime_error("cannot open " + utf8(path));
+            throw std::runtime_error("cannot open " + path_);
     }
     ~DirectJournal() { ::close(file_); }
     DirectJournal(const DirectJournal&) = delete;
@@ -545,22 +549,36 @@ public:
     void punch(const std::string& employee, const std::string& day, const std::string& time)
     {
         append("2024-01-01 08:00:00 punch id=bench-0000000000000001 host=bench emp=" + employee + " kind=上班 date=" +
-               day + " time=" + time + " serial=080000 card=matched cardno=C150 level= prev=0123456789abcdef\n");
+                   day + " time=" + time + " serial=080000 card=matched cardno=C150 level= prev=0123456789abcdef",
+               {"PUNCHCLOCK_TYPE=punch", "PUNCHCLOCK_ID=bench-0000000000000001", "PUNCHCLOCK_HOST=bench",
+                "PUNCHCLOCK_EMP=" + employee, "PUNCHCLOCK_KIND=上班", "PUNCHCLOCK_DATE=" + day,
+                "PUNCHCLOCK_TIME=" + time, "PUNCHCLOCK_SERIAL=080000", "PUNCHCLOCK_CARD=matched",
+                "PUNCHCLOCK_CARDNO=C150", "PUNCHCLOCK_LEVEL=", "PUNCHCLOCK_PREV=0123456789abcdef"});
         if (::fdatasync(file_) != 0)
             throw std::runtime_error("cannot flush the direct journal");
     }
     void outcome()
     {
-        append("2024-01-01 08:00:00 outcome id=bench-0000000000000001 result=written prev=0123456789abcdef\n");
+        append("2024-01-01 08:00:00 outcome id=bench-0000000000000001 result=written prev=0123456789abcdef",
+               {"PUNCHCLOCK_TYPE=outcome", "PUNCHCLOCK_ID=bench-0000000000000001", "PUNCHCLOCK_RESULT=written",
+                "PUNCHCLOCK_PREV=0123456789abcdef"});
     }
 
 private:
-    void append(const std::string& line)
+    void append(const std::string& line, std::vector<std::string> fields)
     {
-        if (::write(file_, line.data(), line.size()) != ssize_t(line.size()))
+        const std::string text = line + '\n';
+        if (::write(file_, text.data(), text.size()) != ssize_t(text.size()))
             throw std::runtime_error("cannot write the direct journal");
+        fields.insert(fields.end(), {"MESSAGE=" + line, "PRIORITY=6", "SYSLOG_IDENTIFIER=punchclock",
+                                     "PUNCHCLOCK_FILE=" + path_, "PUNCHCLOCK_CHECKSUM=0123456789abcdef"});
+        std::vector<iovec> parts;
+        for (std::string& field : fields)
+            parts.push_back({field.data(), field.size()});
+        sd_journal_sendv(parts.data(), int(parts.size()));
     }
 
+    std::string path_;
     int file_;
 };
 

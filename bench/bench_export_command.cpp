@@ -5,6 +5,7 @@
 //   bench_export_command [RUNS]
 // (bench_export_command --direct FROM TO FILE is the direct way, run as a child process.)
 #include "ExportStaging.h"
+#include "MeasuredRun.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
 #include "WorkbookFile.h"
@@ -15,19 +16,11 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
-
-extern char** environ;
 
 using namespace Qt::StringLiterals;
 
@@ -162,49 +155,6 @@ void exportDirectly(const QString& dayFrom, const QString& dayTo, const QString&
     saveWorkbook(workbook, table);
 }
 
-struct Measured {
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Runs the program to its end in the working directory; its wall time and peak resident memory.
-Measured runChild(const QStringList& arguments)
-{
-    std::vector<QByteArray> bytes;
-    for (const QString& argument : arguments)
-        bytes.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& argument : bytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + bytes[0].toStdString());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(bytes[0].toStdString() + " failed");
-    return {elapsed.count(), double(usage.ru_maxrss) / 1024.0};
-}
-
-Measured best(int runs, const QStringList& arguments)
-{
-    Measured result{1e9, 1e9};
-    for (int run = 0; run < runs; ++run) {
-        const Measured one = runChild(arguments);
-        result.seconds = std::min(result.seconds, one.seconds);
-        result.peakMiB = std::min(result.peakMiB, one.peakMiB);
-    }
-    return result;
-}
-
 QByteArray content(const QString& path)
 {
     QFile file(path);
@@ -232,10 +182,12 @@ int main(int argc, char** argv)
         link.close();
         QDir(work.path()).mkdir(u"temp"_s);
 
-        const Measured program =
-            best(runs, {QStringLiteral(PUNCHCLOCK_EXPORT_COMMAND), u"--from"_s, from, u"--to"_s, to});
-        const Measured direct =
-            best(runs, {QCoreApplication::applicationFilePath(), u"--direct"_s, from, to, u"temp/direct.xls"_s});
+        const Measured program = best(runs, [&] {
+            return runChild({QStringLiteral(PUNCHCLOCK_EXPORT_COMMAND), u"--from"_s, from, u"--to"_s, to});
+        });
+        const Measured direct = best(runs, [&] {
+            return runChild({QCoreApplication::applicationFilePath(), u"--direct"_s, from, to, u"temp/direct.xls"_s});
+        });
         if (content(u"temp/卡鐘匯檔.xls"_s) != content(u"temp/direct.xls"_s))
             throw std::runtime_error("the two ways wrote different workbooks");
 

@@ -2,20 +2,19 @@
 
 #include "ChineseFont.h"
 #include "CurlFtpUploader.h"
-#include "DayFileUpload.h"
 #include "EventGuard.h"
-#include "ExportPaths.h"
 #include "ExportProgressDialog.h"
 #include "ExportStaging.h"
 #include "LocalClock.h"
+#include "PunchExport.h"
 #include "PunchSearch.h"
 #include "RecordQueryModel.h"
 #include "SqlText.h"
 #include "StagingPacker.h"
+#include "TAttendanceCheck.h"
 #include "Tables.h"
 #include "TransferSettings.h"
 #include "UserDialogs.h"
-#include "WorkbookFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,6 +88,7 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     , clock_ADOQ(QStringLiteral("clock_ADOQ"), connection, RecordQuery::WriteMode::Batch, PunchSearch::fields())
     , clockexp_ADOQ(QStringLiteral("clockexp_ADOQ"), connection, RecordQuery::WriteMode::Batch, Tables::ptemp())
     , IdFTP1(std::make_unique<CurlFtpUploader>())
+    , connection_(connection)
 {
     setWindowTitle(QStringLiteral("打卡資料匯出"));
     resize(716, 460);
@@ -110,6 +110,7 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     Button2 = makeButton(this, QStringLiteral("上傳檔案"), {100, 48, 75, 25});
     Button2->setEnabled(false);
     Button4 = makeButton(this, QStringLiteral("傳輸設定"), {184, 48, 75, 25});
+    Button8 = makeButton(this, QStringLiteral("出勤檢查"), {268, 48, 75, 25});
 
     // The fields' display labels, but for the card number, which has none of its own.
     QList<RecordQueryModel::Column> resultColumns;
@@ -126,6 +127,9 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
         stagingColumns.append({column.field, column.title});
     DBGrid2 = makeGrid(this, clockexp_ADOQ, stagingColumns);
     DBGrid2->setVisible(false);
+    // Button1 and Button3 are never shown: their handlers run as the steps of the two exports,
+    // and Button1's caption names the staging in the progress dialog. Clicked in code, Button1
+    // stages the listed punches and Button3 writes the day's file, each reading the clock anew.
     Button1 = makeButton(this, QStringLiteral("暫匯"), {432, 48, 75, 25});
     Button1->setVisible(false);
     Button3 = makeButton(this, QStringLiteral("暫匯"), {516, 48, 75, 25});
@@ -155,9 +159,12 @@ Tclockout::Tclockout(Connection& connection, QWidget* parent)
     connect(Button6, &QPushButton::clicked, this, guarded([this] { Button6Click(); }));
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    connect(Button8, &QPushButton::clicked, this, guarded([this] { Button8Click(); }));
     connect(Button7, &QPushButton::clicked, this, guarded([this] { Button7Click(); }));
-    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
-    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(Button1, &QPushButton::clicked, this,
+            guarded([this] { Button1Click(PunchExport(clock_ADOQ, clockexp_ADOQ, PunchExport::File::Workbook), {}); }));
+    connect(Button3, &QPushButton::clicked, this,
+            guarded([this] { Button3Click(PunchExport(clock_ADOQ, clockexp_ADOQ, PunchExport::File::DayFile)); }));
 
     clock_ADOQ.sql() = {QStringLiteral("select * from clock")};
     clockexp_ADOQ.sql() = {QStringLiteral("select  P00,P01,P02,P03,P04  from ptemp  where P00='") +
@@ -205,26 +212,27 @@ void Tclockout::Button5Click()
     Button2->setEnabled(true);
 }
 
-// Stages the listed punches into ptemp: one row per punch time, under the export tag.
-void Tclockout::Button1Click(const ExportProgress& progress)
+// The first step of either export: the listed punches staged into ptemp, one row per punch time,
+// under the export tag.
+void Tclockout::Button1Click(const PunchExport& punchExport, const ExportProgress& progress)
 {
-    ExportStaging::stage(clock_ADOQ, clockexp_ADOQ, DBComboBox1->currentText(), progress);
+    punchExport.stage(DBComboBox1->currentText(), progress);
 }
 
 // The workbook of the staged rows under the staging grid's column titles.
-XlsWorkbook Tclockout::stagedWorkbook(const ExportProgress& progress)
+XlsWorkbook Tclockout::stagedWorkbook(const PunchExport& punchExport, const ExportProgress& progress)
 {
     QStringList header;
     for (int column = 0; column < DBGrid2->model()->columnCount(); ++column)
         header.append(DBGrid2->model()->headerData(column, Qt::Horizontal).toString());
-    return ExportStaging::stagedWorkbook(clockexp_ADOQ, header, progress);
+    return punchExport.workbook(header, progress);
 }
 
 // A file that cannot be written is reported and the export ends there; the caller goes on.
-void Tclockout::saveReportingFailure(const QString& path, XlsWorkbook workbook)
+void Tclockout::saveReportingFailure(const PunchExport& punchExport, XlsWorkbook workbook)
 {
     try {
-        saveWorkbook(path, std::move(workbook));
+        punchExport.save(std::move(workbook));
     } catch (const XlsWriteError& error) {
         showMessage(QString::fromUtf8(error.what()), this);
     }
@@ -233,31 +241,30 @@ void Tclockout::saveReportingFailure(const QString& path, XlsWorkbook workbook)
 void Tclockout::Button6Click()
 {
     ExportProgressDialog progress(this, progressDelay);
-    const QString path = ExportPaths::workbookPath();
+    const PunchExport workbookExport(clock_ADOQ, clockexp_ADOQ, PunchExport::File::Workbook);
     try {
-        Button1Click(progress.step(Button1->text()));
+        Button1Click(workbookExport, progress.step(Button1->text()));
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        XlsWorkbook workbook = stagedWorkbook(progress.step(Button6->text()));
+        XlsWorkbook workbook = stagedWorkbook(workbookExport, progress.step(Button6->text()));
         UserDialogs::current().showMessage(this, QStringLiteral("轉檔完成!"), QStringLiteral("資料輸出發送"),
                                            UserDialogs::Icon::Information);
-        saveReportingFailure(path, std::move(workbook));
+        saveReportingFailure(workbookExport, std::move(workbook));
     } catch (const ExportCancelled&) {
         // The user's own choice: nothing to report, and no file to open.
         return;
     }
     // After a failed save this opens the file an earlier export left, if there is one.
-    if (QFileInfo::exists(path))
-        UserDialogs::current().openWithDesktop(path);
+    if (QFileInfo::exists(workbookExport.path()))
+        UserDialogs::current().openWithDesktop(workbookExport.path());
 }
 
 // The day's file, which the upload sends. A cancel reaches the caller as ExportCancelled.
-void Tclockout::Button3Click()
+void Tclockout::Button3Click(const PunchExport& dayFile)
 {
     ExportProgressDialog progress(this, progressDelay);
-    Button1Click(progress.step(Button1->text()));
-    saveReportingFailure(ExportPaths::datedWorkbookPath(LocalClock::now()),
-                         stagedWorkbook(progress.step(Button2->text())));
+    Button1Click(dayFile, progress.step(Button1->text()));
+    saveReportingFailure(dayFile, stagedWorkbook(dayFile, progress.step(Button2->text())));
 }
 
 TransferSettings Tclockout::panelSettings() const
@@ -295,23 +302,33 @@ void Tclockout::Button7Click()
     Panel1->hide();
 }
 
+// The attendance check of a month, in a window of its own that stays until the screen goes.
+void Tclockout::Button8Click()
+{
+    if (!attendanceCheck_)
+        attendanceCheck_ = new TAttendanceCheck(connection_, this);
+    attendanceCheck_->show();
+    attendanceCheck_->raise();
+    attendanceCheck_->activateWindow();
+}
+
 void Tclockout::Button2Click()
 {
+    // The clock is read once, here: the file saved and the name it is sent under are of one day.
+    const PunchExport dayFile(clock_ADOQ, clockexp_ADOQ, PunchExport::File::DayFile);
     try {
-        Button3Click();
+        Button3Click(dayFile);
     } catch (const ExportCancelled&) {
         // Nothing is sent: the file there is not the one asked for.
         return;
     }
     TransferSettings settings;
     ReadTransferSettings(settings);
-    // One reading of the clock names both files, so that they cannot name different days.
-    const QDateTime today = LocalClock::now();
     try {
-        DayFileUpload::send(*IdFTP1, settings, ExportPaths::datedWorkbookPath(today), today);
+        dayFile.upload(*IdFTP1, settings);
     } catch (const UploadError&) {
-        showMessage(DayFileUpload::failedText, this);
+        showMessage(PunchExport::uploadFailedText, this);
         return;
     }
-    showMessage(DayFileUpload::succeededText, this);
+    showMessage(PunchExport::uploadSucceededText, this);
 }

@@ -10,12 +10,14 @@
 
 class Connection;
 class FileUploader;
+class PunchExport;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class TAttendanceCheck;
 class XlsWorkbook;
 struct TransferSettings;
 
@@ -47,6 +49,7 @@ public:
     QTableView* DBGrid2;    // invisible: the rows staged in ptemp
     QPushButton* Button1;   // invisible "暫匯": stages the listed punches into ptemp
     QPushButton* Button3;   // invisible "暫匯": stages and saves the day's workbook for the upload
+    QPushButton* Button8;   // "出勤檢查": opens the attendance check
 
     RecordQuery clock_ADOQ;    // the punches of the range, from clock or pre_over
     RecordQuery clockexp_ADOQ; // the staged rows of ptemp
@@ -57,17 +60,20 @@ public:
 private:
     void FormCreate();
     void Button5Click();
-    void Button1Click(const ExportProgress& progress = {});
+    void Button1Click(const PunchExport& punchExport, const ExportProgress& progress);
     void Button6Click();
-    void Button3Click();
+    void Button3Click(const PunchExport& dayFile);
     void Button4Click();
+    void Button8Click();
     void Button7Click();
     void Button2Click();
 
-    XlsWorkbook stagedWorkbook(const ExportProgress& progress);
-    void saveReportingFailure(const QString& path, XlsWorkbook workbook);
+    XlsWorkbook stagedWorkbook(const PunchExport& punchExport, const ExportProgress& progress);
+    void saveReportingFailure(const PunchExport& punchExport, XlsWorkbook workbook);
     TransferSettings panelSettings() const;
     void showOnPanel(const TransferSettings& settings);
 
     std::unique_ptr<FileUploader> IdFTP1;
+    Connection& connection_;
+    TAttendanceCheck* attendanceCheck_ = nullptr; // made at the first "出勤檢查"
 };

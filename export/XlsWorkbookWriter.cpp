@@ -1,12 +1,13 @@
 #include "XlsWorkbookWriter.h"
 
+#include "GsfDeviceOutput.h"
+
 #include <QHash>
 #include <QIODevice>
 #include <QtEndian>
 
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
@@ -410,80 +411,6 @@ XlsWorkbook::XlsWorkbook(std::shared_ptr<const Worksheet> sheetToKeep)
         tail_.append(MinStreamSize - size, '\0');
 }
 
-namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GsfPtr = std::unique_ptr<T, GObjectUnref>;
-
-// A GsfOutput that writes to a QIODevice, so that the compound file goes to the device as it is
-// put together instead of being held whole in memory first. The compound file's writer seeks
-// back to write its header last. It does not look at every answer of its output, so a refused
-// write or seek is noted here as well.
-struct DeviceOutput {
-    GsfOutput output;
-    QIODevice* device;
-    bool failed;
-};
-struct DeviceOutputClass {
-    GsfOutputClass output_class;
-};
-
-G_DEFINE_TYPE(DeviceOutput, device_output, GSF_OUTPUT_TYPE)
-
-DeviceOutput& deviceOutputOf(GsfOutput* output)
-{
-    return *reinterpret_cast<DeviceOutput*>(output);
-}
-
-gboolean noteFailure(GsfOutput* output, bool done)
-{
-    deviceOutputOf(output).failed = deviceOutputOf(output).failed || !done;
-    return done;
-}
-
-gboolean deviceWrite(GsfOutput* output, size_t bytes, const guint8* data)
-{
-    QIODevice& device = *deviceOutputOf(output).device;
-    return noteFailure(output, device.write(reinterpret_cast<const char*>(data), qint64(bytes)) == qint64(bytes));
-}
-
-// gsf_output_seek has checked the position and sets the output's offset after this succeeds.
-gboolean deviceSeek(GsfOutput* output, gsf_off_t offset, GSeekType whence)
-{
-    const gsf_off_t base = whence == G_SEEK_SET ? 0 : whence == G_SEEK_CUR ? output->cur_offset : output->cur_size;
-    return noteFailure(output, deviceOutputOf(output).device->seek(qint64(base + offset)));
-}
-
-// The device stays open: it is the caller's.
-gboolean deviceClose(GsfOutput*)
-{
-    return TRUE;
-}
-
-void device_output_class_init(DeviceOutputClass* type)
-{
-    type->output_class.Write = deviceWrite;
-    type->output_class.Seek = deviceSeek;
-    type->output_class.Close = deviceClose;
-}
-
-void device_output_init(DeviceOutput* output)
-{
-    output->device = nullptr;
-    output->failed = false;
-}
-
-GsfPtr<GsfOutput> deviceOutput(QIODevice& device)
-{
-    auto* output = static_cast<DeviceOutput*>(g_object_new(device_output_get_type(), nullptr));
-    output->device = &device;
-    return GsfPtr<GsfOutput>(&output->output);
-}
-
-} // namespace
-
 XlsWorkbook::XlsWorkbook(XlsWorkbook&&) noexcept = default;
 XlsWorkbook& XlsWorkbook::operator=(XlsWorkbook&&) noexcept = default;
 XlsWorkbook::~XlsWorkbook() = default;
@@ -508,7 +435,7 @@ void writeXlsWorkbook(QIODevice& out, XlsWorkbook workbook)
     write(workbook.tail_);
     // Closing the compound file closes the output below it too.
     written = written && gsf_output_close(stream.get()) && gsf_output_close(GSF_OUTPUT(root.get())) &&
-              !deviceOutputOf(sink.get()).failed;
+              !deviceOutputFailed(sink.get());
     if (!written)
         throw XlsWriteError(QStringLiteral("The .xls file could not be written: %1").arg(out.errorString()));
 }

@@ -58,6 +58,12 @@ bool isAccessFile(const QByteArray& head)
     return name == QByteArrayLiteral("Standard Jet DB") || name == QByteArrayLiteral("Standard ACE DB");
 }
 
+// A path as a POSIX shell reads it back as one word.
+QString shellQuoted(const QString& path)
+{
+    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
 // The device and inode of the file, or none when it is not there.
 std::pair<quint64, quint64> fileIdentity(const QString& path)
 {
@@ -149,9 +155,13 @@ void Connection::checkSqliteHead(const QString& filePath)
     const QByteArray head = file.read(32);
     file.close();
     if (isAccessFile(head)) {
+        const QFileInfo access(filePath);
+        const QString aside = access.dir().filePath(access.completeBaseName() + QStringLiteral("-access.mdb"));
         throw DatabaseError(QStringLiteral("'%1' is a Microsoft Access database; this program reads "
-                                           "the database as an SQLite file")
-                                .arg(filePath));
+                                           "the database as an SQLite file. To bring its rows across, move "
+                                           "it aside and import it: mv %2 %3 && punchclock-createdb "
+                                           "import-access %3 %2")
+                                .arg(filePath, shellQuoted(filePath), shellQuoted(aside)));
     }
     // An empty file is no database either: SQLite would take it for a new one and write to it.
     if (!head.startsWith(QByteArrayLiteral("SQLite format 3")))

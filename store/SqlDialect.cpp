@@ -207,7 +207,8 @@ QString SqlDialect::currentTimeStatement() const
 {
     switch (engine_) {
     case PostgreSQL:
-        return QStringLiteral("SELECT CURRENT_TIMESTAMP");
+        // psqlODBC hands a timestamp with time zone over without its zone; as text it keeps it.
+        return QStringLiteral("SELECT CAST(CURRENT_TIMESTAMP AS VARCHAR(40))");
     case SqlServer:
         return QStringLiteral("SELECT GETDATE()");
     default:

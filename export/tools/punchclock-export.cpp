@@ -4,27 +4,24 @@
 //                     [--output FILE] [--upload [--unit UNIT] [--retries N] [--retry-pause SECONDS]]
 // It prints one line per step done; a failed step is named on the standard error with its
 // reason, and the exit status is 1 (2 for arguments it cannot use). 0 means every step worked.
+#include "CommandLine.h"
 #include "Connection.h"
-#include "ConnectionSettings.h"
 #include "CurlFtpUploader.h"
-#include "DayFileUpload.h"
-#include "ExportPaths.h"
 #include "ExportStaging.h"
 #include "LocalClock.h"
+#include "PunchExport.h"
 #include "PunchSearch.h"
 #include "RecordQuery.h"
 #include "SettingsFileError.h"
 #include "StagingPacker.h"
 #include "Tables.h"
 #include "TransferSettings.h"
-#include "WorkbookFile.h"
 #include "WorkingDatabase.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <unistd.h>
@@ -36,7 +33,6 @@
 namespace {
 
 constexpr int exitFailedStep = 1;
-constexpr int exitBadArguments = 2;
 constexpr int defaultRetryPauseSeconds = 60;
 const QString dateFormat = QStringLiteral("yyyy/MM/dd");
 
@@ -58,19 +54,19 @@ public:
 };
 
 struct Options {
-    QString from;
-    QString to;
+    std::optional<QString> from; // none: the day of the export
+    std::optional<QString> to;
     QString kind;
     bool upload = false;
     std::optional<QString> unit;
     QString output; // empty: the file of the screen's export
-    DayFileUpload::Retries retries;
+    UploadRetries retries;
 };
 
-QString dateOption(const QCommandLineParser& parser, const QString& name, const QString& today)
+std::optional<QString> dateOption(const QCommandLineParser& parser, const QString& name)
 {
     if (!parser.isSet(name))
-        return today;
+        return std::nullopt;
     const QString text = parser.value(name);
     if (!QDate::fromString(text, dateFormat).isValid())
         throw BadArguments(QStringLiteral("--%1 takes a date written YYYY/MM/DD, not '%2'").arg(name, text));
@@ -89,13 +85,12 @@ int countOption(const QCommandLineParser& parser, const QString& name, int fallb
     return count;
 }
 
-Options readOptions(const QCoreApplication& app)
+void describeOptions(QCommandLineParser& parser)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Exports the punches of a date range as the export screen does, into ptemp and an .xls "
-                       "workbook under temp/, and uploads the day's file to the server of ftp.txt."));
-    parser.addHelpOption();
+                       "workbook under temp/, and uploads the day's file to the server of ftp.txt.\n\n"
+                       "Exit status: 0 every step worked, 1 a step failed, 2 arguments it cannot use."));
     parser.addOptions({
         {QStringLiteral("from"), QStringLiteral("First day of the range (default: today)."),
          QStringLiteral("YYYY/MM/DD")},
@@ -116,14 +111,17 @@ Options readOptions(const QCoreApplication& app)
          QStringLiteral("Seconds to wait before each new try (default: %1).").arg(defaultRetryPauseSeconds),
          QStringLiteral("SECONDS")},
     });
-    parser.process(app);
+}
+
+// The options of a parsed command line; throws BadArguments for a value it cannot use.
+Options readOptions(const QCommandLineParser& parser)
+{
     if (!parser.positionalArguments().isEmpty())
         throw BadArguments(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     Options options;
-    const QString today = LocalClock::dateText(LocalClock::now());
-    options.from = dateOption(parser, QStringLiteral("from"), today);
-    options.to = dateOption(parser, QStringLiteral("to"), today);
+    options.from = dateOption(parser, QStringLiteral("from"));
+    options.to = dateOption(parser, QStringLiteral("to"));
     options.kind = parser.value(QStringLiteral("kind"));
     if (options.kind != StagingPacker::shiftKind && options.kind != StagingPacker::overtimeKind)
         throw BadArguments(QStringLiteral("--kind takes %1 or %2, not '%3'")
@@ -211,7 +209,6 @@ TransferSettings readTransferSettings(const Options& options)
 
 void run(const Options& options, Report& report)
 {
-    const QDateTime today = LocalClock::now();
     Connection connection(QStringLiteral("CUSConnection1"));
     report.step(QStringLiteral("database"),
                 runStep(QStringLiteral("database"), [&] { return openWorkingDatabase(connection); }));
@@ -224,45 +221,48 @@ void run(const Options& options, Report& report)
     }
 
     RecordQuery search(QStringLiteral("clock_ADOQ"), connection, RecordQuery::WriteMode::Batch, PunchSearch::fields());
-    runStep(QStringLiteral("search"), [&] {
-        PunchSearch::run(search, options.kind, options.from, options.to, report.progress(QStringLiteral("search")));
-    });
-    report.step(QStringLiteral("search"), QStringLiteral("%1 rows of %2 from %3 to %4")
-                                              .arg(search.rowCount())
-                                              .arg(options.kind, options.from, options.to));
-
     RecordQuery staging(QStringLiteral("clockexp_ADOQ"), connection, RecordQuery::WriteMode::Batch, Tables::ptemp());
+    // The export's day, read from the clock once, is also the range's default.
+    PunchExport punchExport(search, staging, options.upload ? PunchExport::File::DayFile : PunchExport::File::Workbook);
+    if (!options.output.isEmpty())
+        punchExport.setPath(QDir::current().absoluteFilePath(options.output));
+    const QString today = LocalClock::dateText(punchExport.day());
+    const QString from = options.from.value_or(today);
+    const QString to = options.to.value_or(today);
+
+    runStep(QStringLiteral("search"),
+            [&] { PunchSearch::run(search, options.kind, from, to, report.progress(QStringLiteral("search"))); });
+    report.step(QStringLiteral("search"),
+                QStringLiteral("%1 rows of %2 from %3 to %4").arg(search.rowCount()).arg(options.kind, from, to));
+
     runStep(QStringLiteral("staging"),
-            [&] { ExportStaging::stage(search, staging, options.kind, report.progress(QStringLiteral("staging"))); });
+            [&] { punchExport.stage(options.kind, report.progress(QStringLiteral("staging"))); });
     report.step(QStringLiteral("staging"), QStringLiteral("%1 rows into ptemp").arg(staging.rowCount()));
 
-    const QString defaultPath = options.upload ? ExportPaths::datedWorkbookPath(today) : ExportPaths::workbookPath();
-    const QString path = options.output.isEmpty() ? defaultPath : QDir::current().absoluteFilePath(options.output);
     runStep(QStringLiteral("workbook"), [&] {
-        saveWorkbook(path, ExportStaging::stagedWorkbook(staging, ExportStaging::sheetHeader(),
-                                                         report.progress(QStringLiteral("workbook"))));
+        punchExport.save(
+            punchExport.workbook(ExportStaging::sheetHeader(), report.progress(QStringLiteral("workbook"))));
     });
-    report.step(QStringLiteral("workbook"), path);
+    report.step(QStringLiteral("workbook"), punchExport.path());
 
     if (!options.upload)
         return;
     CurlFtpUploader uploader;
-    const QString remoteName = ExportPaths::remoteName(transfer.unit, today);
     runStep(QStringLiteral("upload"), [&] {
         try {
-            DayFileUpload::send(
-                uploader, transfer, path, today, options.retries, [&](int attempt, const UploadError& error) {
-                    report.step(QStringLiteral("upload"), QStringLiteral("try %1 failed (%2); again in %3 s")
-                                                              .arg(attempt)
-                                                              .arg(QString::fromUtf8(error.what()))
-                                                              .arg(options.retries.pause.count()));
-                });
+            punchExport.upload(uploader, transfer, options.retries, [&](int attempt, const UploadError& error) {
+                report.step(QStringLiteral("upload"), QStringLiteral("try %1 failed (%2); again in %3 s")
+                                                          .arg(attempt)
+                                                          .arg(QString::fromUtf8(error.what()))
+                                                          .arg(options.retries.pause.count()));
+            });
         } catch (const UploadError& error) {
-            throw UploadError(DayFileUpload::failedText + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+            throw UploadError(PunchExport::uploadFailedText + QStringLiteral(": ") + QString::fromUtf8(error.what()));
         }
     });
     report.step(QStringLiteral("upload"),
-                QStringLiteral("%1: %2 in ./%3/").arg(DayFileUpload::succeededText, remoteName, transfer.directory));
+                QStringLiteral("%1: %2 in ./%3/")
+                    .arg(PunchExport::uploadSucceededText, punchExport.remoteName(transfer.unit), transfer.directory));
 }
 
 } // namespace
@@ -271,19 +271,21 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("punchclock-export"));
-    QTextStream err(stderr);
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (const std::optional<int> status = readCommandLine(parser, app.arguments()))
+        return *status;
     Options options;
     try {
-        options = readOptions(app);
+        options = readOptions(parser);
     } catch (const BadArguments& error) {
-        err << "punchclock-export: " << QString::fromUtf8(error.what()) << "\n";
-        return exitBadArguments;
+        return usageError(parser, QStringLiteral("punchclock-export: ") + QString::fromUtf8(error.what()));
     }
     Report report;
     try {
         run(options, report);
     } catch (const std::exception& error) {
-        err << "punchclock-export: " << QString::fromUtf8(error.what()) << "\n";
+        QTextStream(stderr) << "punchclock-export: " << QString::fromUtf8(error.what()) << "\n";
         return exitFailedStep;
     }
     return 0;

@@ -17,16 +17,17 @@ QString JournaledPunches::tryToJournal(const std::function<void()>& step)
     return {};
 }
 
-QString JournaledPunches::refuseWrongCard(const PunchRequest& request)
+QString JournaledPunches::refuseWrongCard(const PunchRequest& request, const ClockReadings& clock)
 {
-    return tryToJournal([&] { journal_.recordOutcome(journal_.recordPunch(request, false), PunchOutcome::WrongCard); });
+    return tryToJournal(
+        [&] { journal_.recordOutcome(journal_.recordPunch(request, false, clock), PunchOutcome::WrongCard); });
 }
 
-JournaledPunches::Punch JournaledPunches::punch(const PunchRequest& request)
+JournaledPunches::Punch JournaledPunches::punch(const PunchRequest& request, const ClockReadings& clock)
 {
     Punch result;
     QString id;
-    result.journalFailure = tryToJournal([&] { id = journal_.recordPunch(request, true); });
+    result.journalFailure = tryToJournal([&] { id = journal_.recordPunch(request, true, clock); });
     // The punches an outage left come first; this one is not among them.
     std::vector<JournalPunch> earlier;
     if (!id.isEmpty()) {
@@ -49,8 +50,15 @@ JournaledPunches::Punch JournaledPunches::punch(const PunchRequest& request)
         const QString text = QString::fromUtf8(error.what());
         result.failure = error;
         result.keptForLater = !id.isEmpty() && error.isOutage();
-        if (result.keptForLater && pending_)
-            pending_->push_back({id, {}, request, true, PunchOutcome::Pending, text});
+        if (result.keptForLater && pending_) {
+            JournalPunch kept;
+            kept.id = id;
+            kept.request = request;
+            kept.outcome = PunchOutcome::Pending;
+            kept.outcomeText = text;
+            kept.clock = clock;
+            pending_->push_back(std::move(kept));
+        }
         settle(result.keptForLater ? PunchOutcome::Pending : PunchOutcome::Refused, text);
     }
     return result;

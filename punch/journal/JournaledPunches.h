@@ -22,8 +22,8 @@ public:
     JournaledPunches(PunchJournal& journal, Writer writer);
 
     // Journals a punch whose card did not match; it is never written. Returns the journal's
-    // failure, or empty.
-    QString refuseWrongCard(const PunchRequest& request);
+    // failure, or empty. The clock's readings go into the journal with the punch.
+    QString refuseWrongCard(const PunchRequest& request, const ClockReadings& clock = {});
 
     struct Punch {
         QString journalFailure; // the journal could not be written; the database write went on
@@ -32,8 +32,9 @@ public:
         bool keptForLater = false;  // the database was away (an outage): the punch is pending
         QStringList refusedPending; // the engine's texts of pending punches the database refused
     };
-    // Journals the punch, writes what is pending, then the punch itself.
-    Punch punch(const PunchRequest& request);
+    // Journals the punch with the clock's readings, writes what is pending, then the punch
+    // itself.
+    Punch punch(const PunchRequest& request, const ClockReadings& clock = {});
 
     // Writes the pending punches. Returns the engine's texts of those the database refused,
     // which are not tried again; raises the DatabaseError of one that could not reach the

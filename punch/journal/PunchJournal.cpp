@@ -1,9 +1,11 @@
 #include "PunchJournal.h"
 
+#include "JournalLine.h"
 #include "LocalClock.h"
+#include "SystemLog.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSysInfo>
 
@@ -17,63 +19,11 @@
 
 namespace {
 
-const QString zeroChecksum = QStringLiteral("0000000000000000");
-const QString checksumKey = QStringLiteral("prev");
-
-QString checksumOf(const QByteArray& line)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex().left(16));
-}
-
-QString escaped(const QString& value)
-{
-    QString text;
-    for (const QChar c : value) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('=') || c.isSpace() || c.unicode() < 0x20)
-            text += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            text += c;
-    }
-    return text;
-}
-
-QString unescaped(const QString& value)
-{
-    QString text;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        bool ok = false;
-        const ushort code =
-            i + 2 < value.size() && value[i] == QLatin1Char('%') ? value.mid(i + 1, 2).toUShort(&ok, 16) : 0;
-        if (ok) {
-            text += QChar(code);
-            i += 2;
-        } else {
-            text += value[i];
-        }
-    }
-    return text;
-}
-
-struct ParsedLine {
-    QString type;
-    QHash<QString, QString> values;
-};
-
-// "DATE TIME TYPE key=value ...".
-std::optional<ParsedLine> parseLine(const QString& line)
-{
-    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() < 4)
-        return std::nullopt;
-    ParsedLine parsed{words[2], {}};
-    for (qsizetype i = 3; i < words.size(); ++i) {
-        const qsizetype equals = words[i].indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            return std::nullopt;
-        parsed.values.insert(words[i].left(equals), unescaped(words[i].mid(equals + 1)));
-    }
-    return parsed;
-}
+// The first line of a month's file says where its chain goes on from: "FILE:LINE" of the month
+// before, or "none" in the first month of the journal.
+const QString followsKey = QStringLiteral("follows");
+const QString followsNothing = QStringLiteral("none");
+const QString monthFilePattern = QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9].log");
 
 QString resultText(PunchOutcome outcome)
 {
@@ -100,24 +50,16 @@ std::optional<PunchOutcome> outcomeFromText(const QString& text)
     return std::nullopt;
 }
 
+std::optional<int> secondsValue(const QHash<QString, QString>& values, const QString& key)
+{
+    bool ok = false;
+    const int seconds = values.value(key).toInt(&ok);
+    return ok ? std::optional(seconds) : std::nullopt;
+}
+
 QString systemText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-QStringList linesOf(const QString& filePath)
-{
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw JournalError(QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()));
-    QStringList lines;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        lines.append(QString::fromUtf8(line));
-    }
-    return lines;
 }
 
 // Reads the punches and outcomes of the files, in order, into punches. An outcome may stand in
@@ -127,8 +69,10 @@ void collect(const QStringList& files, std::vector<JournalPunch>& punches)
     QHash<QString, std::size_t> byId;
     QList<QHash<QString, QString>> outcomes;
     for (const QString& path : files) {
-        for (const QString& line : linesOf(path)) {
-            const std::optional<ParsedLine> parsed = parseLine(line);
+        int lineNumber = 0;
+        for (const QByteArray& line : JournalLine::linesOf(path)) {
+            ++lineNumber;
+            const std::optional<JournalLine::Parsed> parsed = JournalLine::parse(QString::fromUtf8(line));
             if (!parsed)
                 continue;
             const auto& v = parsed->values;
@@ -144,6 +88,11 @@ void collect(const QStringList& files, std::vector<JournalPunch>& punches)
                 punch.request.time = v.value(QStringLiteral("time"));
                 punch.request.serial = v.value(QStringLiteral("serial"));
                 punch.cardMatched = v.value(QStringLiteral("card")) == QLatin1String("matched");
+                punch.clock.serverOffsetSeconds = secondsValue(v, QStringLiteral("offset"));
+                punch.clock.jumpSeconds = secondsValue(v, QStringLiteral("jump"));
+                punch.file = path;
+                punch.line = lineNumber;
+                punch.journalled = parsed->written;
                 byId.insert(punch.id, punches.size());
                 punches.push_back(std::move(punch));
             } else if (parsed->type == QLatin1String("outcome")) {
@@ -169,6 +118,129 @@ QString uniqueId(const QString& host)
         .arg(++counter);
 }
 
+// An open file descriptor, closed with the object, and with it the locks of the process on
+// the file.
+struct OpenFile {
+    int descriptor;
+    ~OpenFile() { ::close(descriptor); }
+};
+
+// The month files of the folder that sort before name, oldest first.
+QStringList monthFilesBefore(const QDir& folder, const QString& name)
+{
+    QStringList files;
+    for (const QString& file : folder.entryList({monthFilePattern}, QDir::Files, QDir::Name)) {
+        if (file < name)
+            files.append(file);
+    }
+    return files;
+}
+
+// Where a new month's file goes on from: the last line of the newest month file before it.
+struct MonthLink {
+    QString follows; // "FILE:LINE", or "none"
+    QString checksum;
+};
+
+MonthLink linkToTheMonthBefore(const QDir& folder, const QString& name)
+{
+    QStringList earlier = monthFilesBefore(folder, name);
+    while (!earlier.isEmpty()) {
+        const QString path = folder.filePath(earlier.takeLast());
+        // Terminals of the machine may still write into it (their clock in that month):
+        // what they write is read whole or not at all.
+        const OpenFile file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+        struct flock shared {};
+        shared.l_type = F_RDLCK;
+        shared.l_whence = SEEK_SET;
+        QFile reader;
+        if (file.descriptor < 0 || ::fcntl(file.descriptor, F_SETLKW, &shared) != 0 ||
+            !reader.open(file.descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            throw JournalError(QStringLiteral("cannot read %1: %2").arg(path, systemText()));
+        const QByteArrayList lines = JournalLine::linesOf(reader);
+        if (!lines.isEmpty())
+            return {QFileInfo(path).fileName() + QLatin1Char(':') + QString::number(lines.size()),
+                    JournalLine::checksumOf(lines.last())};
+    }
+    return {followsNothing, JournalLine::zeroChecksum()};
+}
+
+// The last line of the open file, or none when the file is empty.
+std::optional<QByteArray> lastLine(int file, const QString& path)
+{
+    const off_t size = ::lseek(file, 0, SEEK_END);
+    if (size <= 0)
+        return std::nullopt;
+    QByteArray tail;
+    off_t start = size;
+    while (start > 0 && tail.count('\n') < 2) {
+        const off_t step = std::min<off_t>(start, 4096);
+        start -= step;
+        QByteArray chunk(step, '\0');
+        if (::pread(file, chunk.data(), step, start) != step)
+            throw JournalError(QStringLiteral("cannot read %1: %2").arg(path, systemText()));
+        tail.prepend(chunk);
+    }
+    if (tail.endsWith('\n'))
+        tail.chop(1);
+    return tail.mid(tail.lastIndexOf('\n') + 1);
+}
+
+// Whether the file's first line says where its chain goes on from, as every file begun since
+// months were linked does.
+bool saysWhatItFollows(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw JournalError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const std::optional<JournalLine::Parsed> first = JournalLine::parse(QString::fromUtf8(file.readLine().trimmed()));
+    return first && first->values.contains(followsKey);
+}
+
+// Why the first line of the file does not start its chain as it should, or empty when it does.
+QString firstLineFault(const QString& filePath, const QByteArray& line)
+{
+    const QFileInfo info(filePath);
+    const QStringList earlier = monthFilesBefore(info.dir(), info.fileName());
+    const QString carried = JournalLine::carriedChecksum(line);
+    const std::optional<JournalLine::Parsed> parsed = JournalLine::parse(QString::fromUtf8(line));
+    const QString follows = parsed ? parsed->values.value(followsKey) : QString();
+    if (follows == followsNothing) {
+        if (carried != JournalLine::zeroChecksum())
+            return QStringLiteral("line 1 begins the journal but does not carry the checksum that begins it");
+        if (!earlier.isEmpty())
+            return QStringLiteral("line 1 begins the journal, while the months before it are here (%1): the file "
+                                  "was written anew")
+                .arg(earlier.last());
+        return {};
+    }
+    if (!follows.isEmpty()) {
+        const qsizetype colon = follows.lastIndexOf(QLatin1Char(':'));
+        const QString from = follows.left(colon);
+        const int fromLine = follows.mid(colon + 1).toInt();
+        if (!earlier.contains(from))
+            return QStringLiteral("line 1 goes on from line %1 of %2, a month's file that is not here")
+                .arg(fromLine)
+                .arg(from);
+        const QByteArrayList before = JournalLine::linesOf(info.dir().filePath(from));
+        if (fromLine < 1 || fromLine > before.size() || JournalLine::checksumOf(before[fromLine - 1]) != carried)
+            return QStringLiteral("line 1 goes on from line %1 of %2, which no longer is the line it followed: "
+                                  "one of the two files was changed")
+                .arg(fromLine)
+                .arg(from);
+        return {};
+    }
+    if (carried != JournalLine::zeroChecksum())
+        return QStringLiteral("line 1 does not begin the chain: lines before it were removed");
+    // A file begun before months were linked: only months like it may come before it.
+    for (const QString& month : earlier) {
+        if (saysWhatItFollows(info.dir().filePath(month)))
+            return QStringLiteral("line 1 begins a chain of its own, while the months before go on from one "
+                                  "another: the file was written anew");
+    }
+    return {};
+}
+
 } // namespace
 
 PunchJournal::PunchJournal(const QDir& folder)
@@ -181,22 +253,26 @@ PunchJournal PunchJournal::ofWorkingDirectory()
     return PunchJournal(QDir(QDir::current().filePath(QStringLiteral("journal"))));
 }
 
-QString PunchJournal::recordPunch(const PunchRequest& request, bool cardMatched)
+QString PunchJournal::recordPunch(const PunchRequest& request, bool cardMatched, const ClockReadings& clock)
 {
     const QString host = QSysInfo::machineHostName();
     const QString id = uniqueId(host);
-    append(QStringLiteral("punch"),
-           {{QStringLiteral("id"), id},
-            {QStringLiteral("host"), host},
-            {QStringLiteral("emp"), request.employeeNo},
-            {QStringLiteral("kind"), punchKindText(request.kind)},
-            {QStringLiteral("date"), request.date},
-            {QStringLiteral("time"), request.time},
-            {QStringLiteral("serial"), request.serial},
-            {QStringLiteral("card"), cardMatched ? QStringLiteral("matched") : QStringLiteral("wrong")},
-            {QStringLiteral("cardno"), request.cardNo},
-            {QStringLiteral("level"), request.overtimeLevel}},
-           true);
+    QList<std::pair<QString, QString>> values{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("host"), host},
+        {QStringLiteral("emp"), request.employeeNo},
+        {QStringLiteral("kind"), punchKindText(request.kind)},
+        {QStringLiteral("date"), request.date},
+        {QStringLiteral("time"), request.time},
+        {QStringLiteral("serial"), request.serial},
+        {QStringLiteral("card"), cardMatched ? QStringLiteral("matched") : QStringLiteral("wrong")},
+        {QStringLiteral("cardno"), request.cardNo},
+        {QStringLiteral("level"), request.overtimeLevel}};
+    if (clock.serverOffsetSeconds)
+        values.append({QStringLiteral("offset"), QString::number(*clock.serverOffsetSeconds)});
+    if (clock.jumpSeconds)
+        values.append({QStringLiteral("jump"), QString::number(*clock.jumpSeconds)});
+    append(QStringLiteral("punch"), values, true);
     return id;
 }
 
@@ -215,63 +291,52 @@ void PunchJournal::append(const QString& type, const QList<std::pair<QString, QS
 {
     if (!folder_.exists() && !QDir().mkpath(folder_.path()))
         throw JournalError(QStringLiteral("cannot make the folder %1").arg(folder_.path()));
-    const QDateTime now = LocalClock::now();
-    const QString path = folder_.filePath(now.toString(QStringLiteral("yyyy-MM")) + QStringLiteral(".log"));
+    const QString name = LocalClock::now().toString(QStringLiteral("yyyy-MM")) + QStringLiteral(".log");
+    const QString path = folder_.filePath(name);
 
     // Terminals of one machine may share the folder: the lock keeps their lines whole and in
     // one chain.
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (file < 0)
+    const OpenFile file{::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644)};
+    if (file.descriptor < 0)
         throw JournalError(QStringLiteral("cannot open %1: %2").arg(path, systemText()));
-    struct Closer {
-        int file;
-        ~Closer() { ::close(file); }
-    } closer{file};
-    if (::lockf(file, F_LOCK, 0) != 0)
+    if (::lockf(file.descriptor, F_LOCK, 0) != 0)
         throw JournalError(QStringLiteral("cannot lock %1: %2").arg(path, systemText()));
+    // Read under the lock, the times of the lines of one machine's terminals follow its clock.
+    const QDateTime now = LocalClock::now();
 
-    // The checksum of the last line of the file.
-    QString previous = zeroChecksum;
-    const off_t size = ::lseek(file, 0, SEEK_END);
-    if (size > 0) {
-        QByteArray tail;
-        off_t start = size;
-        while (start > 0 && tail.count('\n') < 2) {
-            const off_t step = std::min<off_t>(start, 4096);
-            start -= step;
-            QByteArray chunk(step, '\0');
-            if (::pread(file, chunk.data(), step, start) != step)
-                throw JournalError(QStringLiteral("cannot read %1: %2").arg(path, systemText()));
-            tail.prepend(chunk);
-        }
-        if (tail.endsWith('\n'))
-            tail.chop(1);
-        previous = checksumOf(tail.mid(tail.lastIndexOf('\n') + 1));
+    QString line;
+    if (const std::optional<QByteArray> last = lastLine(file.descriptor, path)) {
+        line = JournalLine::format(now, type, values, JournalLine::checksumOf(*last));
+    } else {
+        const MonthLink link = linkToTheMonthBefore(folder_, name);
+        line = JournalLine::format(now, type, values + JournalLine::Values{{followsKey, link.follows}}, link.checksum);
     }
-
-    QString line = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + type;
-    for (const auto& [key, value] : values)
-        line += QLatin1Char(' ') + key + QLatin1Char('=') + escaped(value);
-    line += QLatin1Char(' ') + checksumKey + QLatin1Char('=') + previous + QLatin1Char('\n');
-    const QByteArray bytes = line.toUtf8();
-    if (::write(file, bytes.constData(), bytes.size()) != bytes.size() || (durable && ::fdatasync(file) != 0))
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (::write(file.descriptor, bytes.constData(), bytes.size()) != bytes.size() ||
+        (durable && ::fdatasync(file.descriptor) != 0))
         throw JournalError(QStringLiteral("cannot write %1: %2").arg(path, systemText()));
+    // Still under the lock, so that the system log has the lines in the file's order.
+    SystemLog::send(QFileInfo(path).canonicalFilePath(), line);
 }
 
 QStringList PunchJournal::monthFiles() const
 {
     QStringList files;
-    for (const QString& name :
-         folder_.entryList({QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9].log")}, QDir::Files, QDir::Name))
+    for (const QString& name : folder_.entryList({monthFilePattern}, QDir::Files, QDir::Name))
         files.append(folder_.filePath(name));
     return files;
 }
 
-std::vector<JournalPunch> PunchJournal::punches() const
+std::vector<JournalPunch> PunchJournal::punchesOf(const QStringList& files)
 {
     std::vector<JournalPunch> all;
-    collect(monthFiles(), all);
+    collect(files, all);
     return all;
+}
+
+std::vector<JournalPunch> PunchJournal::punches() const
+{
+    return punchesOf(monthFiles());
 }
 
 std::vector<JournalPunch> PunchJournal::pending() const
@@ -298,7 +363,7 @@ std::vector<JournalPunch> PunchJournal::pending() const
 JournalCheck PunchJournal::check(const QString& filePath)
 {
     JournalCheck result;
-    QString previous = zeroChecksum;
+    QString previous;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw JournalError(QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()));
@@ -311,19 +376,21 @@ JournalCheck PunchJournal::check(const QString& filePath)
             return result;
         }
         line.chop(1);
-        const qsizetype mark = line.lastIndexOf(" prev=");
-        const QString carried = mark < 0 ? QString() : QString::fromLatin1(line.mid(mark + 6));
-        if (carried != previous) {
+        if (result.lines == 1) {
+            result.reason = firstLineFault(filePath, line);
+            if (!result.reason.isEmpty()) {
+                result.brokenLine = 1;
+                return result;
+            }
+        } else if (JournalLine::carriedChecksum(line) != previous) {
             // What breaks the chain here is the line before, changed, or lines removed after it.
-            result.brokenLine = std::max(1, result.lines - 1);
-            result.reason = result.lines == 1
-                                ? QStringLiteral("line 1 does not begin the chain: lines before it were removed")
-                                : QStringLiteral("the chain breaks after line %1: that line was changed, or lines "
-                                                 "after it were removed")
-                                      .arg(result.lines - 1);
+            result.brokenLine = result.lines - 1;
+            result.reason = QStringLiteral("the chain breaks after line %1: that line was changed, or lines "
+                                           "after it were removed")
+                                .arg(result.lines - 1);
             return result;
         }
-        previous = checksumOf(line);
+        previous = JournalLine::checksumOf(line);
     }
     return result;
 }

@@ -1,19 +1,18 @@
 // punchclock-journal: the punch journal of the working directory, for the person who looks
-// after the clock and for an inspector.
-//   verify [YYYY-MM]            checks the chain of a month's file (default: every month)
-//   pending                     lists the punches not yet written to the database
-//   replay                      writes them now, by the rules of a live punch
-//   show EMPLOYEE [FROM TO]     the employee's punches of a range (YYYY/MM/DD), to the minute
-// Exit status: 0 done; 1 a chain is broken, or punches are left unwritten; 2 the arguments
-// cannot be used; 3 the journal or the database cannot be read or written.
+// after the clock and for an inspector. Its commands and exit statuses are in its --help.
+#include "ClockFindings.h"
+#include "CommandLine.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "JournaledPunches.h"
 #include "PunchJournal.h"
 #include "PunchRecorder.h"
 #include "SettingsFileError.h"
+#include "SystemLog.h"
+#include "SystemLogComparison.h"
 #include "WorkingDatabase.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -22,7 +21,8 @@
 
 namespace {
 
-enum ExitStatus { done = 0, unsound = 1, badArguments = 2, cannotWork = 3 };
+// Arguments it cannot use end it with 2, through usageError.
+enum ExitStatus { done = 0, unsound = 1, cannotWork = 3 };
 
 QTextStream& out()
 {
@@ -53,22 +53,96 @@ QString outcomeText(const JournalPunch& punch)
     return {};
 }
 
-QString describe(const JournalPunch& punch)
+QString signedSeconds(int seconds)
 {
-    return QStringLiteral("%1 %2 %3 %4 on %5: %6")
-        .arg(punch.request.date, punch.request.time, punch.request.employeeNo, punchKindText(punch.request.kind),
-             punch.host, outcomeText(punch));
+    return (seconds > 0 ? QStringLiteral("+") : QString()) + QString::number(seconds) + QStringLiteral(" s");
 }
 
-int verify(const PunchJournal& journal, const QStringList& arguments)
+QString clockText(const ClockReadings& clock)
+{
+    QString text = clock.serverOffsetSeconds
+                       ? QStringLiteral("clock %1 to the server").arg(signedSeconds(*clock.serverOffsetSeconds))
+                       : QStringLiteral("clock to the server unknown");
+    if (clock.jumpSeconds)
+        text += QStringLiteral(", moved %1 since the start").arg(signedSeconds(*clock.jumpSeconds));
+    return text;
+}
+
+QString punchText(const JournalPunch& punch)
+{
+    return QStringLiteral("%1 %2 %3 %4 on %5")
+        .arg(punch.request.date, punch.request.time, punch.request.employeeNo, punchKindText(punch.request.kind),
+             punch.host);
+}
+
+QString describe(const JournalPunch& punch)
+{
+    return QStringLiteral("%1 (%2): %3").arg(punchText(punch), clockText(punch.clock), outcomeText(punch));
+}
+
+// Compares the file with the system log's lines of it; returns whether they are the same.
+bool compareWithTheSystemLog(const QString& file)
+{
+    if (!SystemLog::isRunning()) {
+        out() << file << ": no system log runs here: checked the chain alone\n";
+        return true;
+    }
+    const SystemLogComparison comparison = compareWithSystemLog(file);
+    if (comparison.firstCompared > comparison.lines) {
+        out() << file << ": the system log holds no line of it: checked the chain alone\n";
+        return true;
+    }
+    if (comparison.firstCompared > 1)
+        out() << file << ": lines 1 to " << comparison.firstCompared - 1
+              << " are older than the first line the system log holds of it: checked by the chain alone\n";
+    for (const SystemLogDifference& difference : comparison.differences) {
+        switch (difference.kind) {
+        case SystemLogDifference::Kind::Changed:
+            out() << file << " line " << difference.line
+                  << ": changed; the system log holds it as: " << difference.logged << "\n";
+            break;
+        case SystemLogDifference::Kind::Added:
+            out() << file << " line " << difference.line << ": added; the system log does not hold it\n";
+            break;
+        case SystemLogDifference::Kind::Removed:
+            out() << file << " after line " << difference.line
+                  << ": removed; the system log holds: " << difference.logged << "\n";
+            break;
+        }
+    }
+    if (comparison.differences.empty())
+        out() << file << ": the system log holds the same lines\n";
+    return comparison.differences.empty();
+}
+
+void listClockFindings(const QStringList& files)
+{
+    const std::vector<JournalPunch> punches = PunchJournal::punchesOf(files);
+    for (const ClockFinding& finding : clockFindings(punches)) {
+        QStringList what;
+        if (finding.offTheServerSeconds)
+            what.append(QStringLiteral("the clock was %1 off the database server's")
+                            .arg(signedSeconds(*finding.offTheServerSeconds)));
+        if (finding.movedSeconds)
+            what.append(QStringLiteral("the clock had been moved %1 since the program started")
+                            .arg(signedSeconds(*finding.movedSeconds)));
+        if (finding.wentBackFrom.isValid())
+            what.append(QStringLiteral("clock went back: journalled at %1, after a punch journalled at %2")
+                            .arg(finding.punch->journalled.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 finding.wentBackFrom.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        out() << finding.punch->file << " line " << finding.punch->line << ": " << punchText(*finding.punch) << ": "
+              << what.join(QStringLiteral("; ")) << "\n";
+    }
+}
+
+int verify(const PunchJournal& journal, const QCommandLineParser& parser, const QStringList& arguments)
 {
     QStringList files = journal.monthFiles();
     if (!arguments.isEmpty()) {
         const QString month = arguments.first();
         if (arguments.size() > 1 ||
             !QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).isValid()) {
-            err() << "verify takes one month, written YYYY-MM\n";
-            return badArguments;
+            return usageError(parser, QStringLiteral("verify takes one month, written YYYY-MM"));
         }
         const QString path = journal.folder().filePath(month + QStringLiteral(".log"));
         if (!QFileInfo::exists(path)) {
@@ -86,7 +160,10 @@ int verify(const PunchJournal& journal, const QStringList& arguments)
             out() << file << ": broken at line " << check.brokenLine << ": " << check.reason << "\n";
             status = unsound;
         }
+        if (!compareWithTheSystemLog(file))
+            status = unsound;
     }
+    listClockFindings(files);
     return status;
 }
 
@@ -113,20 +190,17 @@ int replay(PunchJournal& journal)
     return refused.isEmpty() ? done : unsound;
 }
 
-int show(const PunchJournal& journal, const QStringList& arguments)
+int show(const PunchJournal& journal, const QCommandLineParser& parser, const QStringList& arguments)
 {
-    if (arguments.size() != 1 && arguments.size() != 3) {
-        err() << "show takes an employee number, and may take a range FROM TO written YYYY/MM/DD\n";
-        return badArguments;
-    }
+    if (arguments.size() != 1 && arguments.size() != 3)
+        return usageError(
+            parser, QStringLiteral("show takes an employee number, and may take a range FROM TO written YYYY/MM/DD"));
     QString from;
     QString to;
     if (arguments.size() == 3) {
         for (const QString& date : {arguments[1], arguments[2]}) {
-            if (!QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid()) {
-                err() << "not a date written YYYY/MM/DD: " << date << "\n";
-                return badArguments;
-            }
+            if (!QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid())
+                return usageError(parser, QStringLiteral("not a date written YYYY/MM/DD: ") + date);
         }
         from = arguments[1];
         to = arguments[2];
@@ -144,10 +218,24 @@ int show(const PunchJournal& journal, const QStringList& arguments)
     return done;
 }
 
-int usage()
+void describeCommands(QCommandLineParser& parser)
 {
-    err() << "usage: punchclock-journal verify [YYYY-MM] | pending | replay | show EMPLOYEE [FROM TO]\n";
-    return badArguments;
+    parser.setApplicationDescription(QStringLiteral(
+        "The punch journal of the working directory (journal/yyyy-MM.log), checked, listed and written.\n"
+        "\n"
+        "Commands:\n"
+        "  verify [YYYY-MM]         checks a month's file (default: every month): its chain, its link to\n"
+        "                           the month before, the same lines in the system log; and lists the\n"
+        "                           punches made while the clock was not to be trusted\n"
+        "  pending                  lists the punches not yet written to the database\n"
+        "  replay                   writes them now, by the rules of a live punch\n"
+        "  show EMPLOYEE [FROM TO]  the employee's punches of a range (YYYY/MM/DD), to the minute\n"
+        "\n"
+        "Exit status: 0 done; 1 a file is not as it was written, or punches the database refused;\n"
+        "2 arguments it cannot use; 3 the journal, the system log or the database cannot be read or\n"
+        "written."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("verify, pending, replay or show."),
+                                 QStringLiteral("COMMAND [ARGUMENTS...]"));
 }
 
 } // namespace
@@ -155,22 +243,30 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QStringList arguments = application.arguments().mid(1);
+    QCoreApplication::setApplicationName(QStringLiteral("punchclock-journal"));
+    QCommandLineParser parser;
+    describeCommands(parser);
+    if (const std::optional<int> status = readCommandLine(parser, application.arguments()))
+        return *status;
+    QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty())
-        return usage();
+        return usageError(parser, QStringLiteral("a command is needed: verify, pending, replay or show"));
     const QString command = arguments.takeFirst();
+    const QStringList commands{QStringLiteral("verify"), QStringLiteral("pending"), QStringLiteral("replay"),
+                               QStringLiteral("show")};
+    if (!commands.contains(command))
+        return usageError(parser, QStringLiteral("no such command: ") + command);
+    if (!arguments.isEmpty() && (command == QLatin1String("pending") || command == QLatin1String("replay")))
+        return usageError(parser, command + QStringLiteral(" takes no arguments"));
     PunchJournal journal = PunchJournal::ofWorkingDirectory();
     try {
         if (command == QLatin1String("verify"))
-            return verify(journal, arguments);
-        if (!arguments.isEmpty() && command != QLatin1String("show"))
-            return usage();
+            return verify(journal, parser, arguments);
         if (command == QLatin1String("pending"))
             return pending(journal);
         if (command == QLatin1String("replay"))
             return replay(journal);
-        if (command == QLatin1String("show"))
-            return show(journal, arguments);
+        return show(journal, parser, arguments);
     } catch (const DatabaseError& error) {
         err() << "the database: " << error.what() << "\n";
         return cannotWork;
@@ -178,5 +274,4 @@ int main(int argc, char** argv)
         err() << error.what() << "\n";
         return cannotWork;
     }
-    return usage();
 }

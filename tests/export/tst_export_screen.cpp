@@ -63,6 +63,7 @@ private Q_SLOTS:
     void searchWithoutKind();
     void staging_data();
     void staging();
+    void hiddenStepButtonsClickedInCode();
     void workbook_data();
     void workbook();
     void workbookWithoutTempFolder();
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void cancelledExport();
     void upload();
     void uploadWithoutUnitOrDirectory();
+    void uploadJustBeforeMidnight();
     void uploadFailure_data();
     void uploadFailure();
     void uploadSettingsError_data();
@@ -87,6 +89,8 @@ private:
     Rows stagedRows();
     void writeSettings(const QByteArray& line);
     void writeSettingsThroughPanel(const QStringList& values);
+    void writeSettingsOf(const FtpTestServer& server, const QString& directory, const QString& unit);
+    void listForUpload(FtpTestServer& server);
     QJsonObject readXls(const QString& path);
     void checkMessage(const QString& text, const QString& caption, UserDialogs::Icon icon);
 
@@ -178,6 +182,24 @@ void TclockoutTest::writeSettingsThroughPanel(const QStringList& values)
     for (int i = 0; i < values.size(); ++i)
         edits[i]->setText(values[i]);
     screen_->Button7->click();
+}
+
+// The settings that log into the server, through the panel.
+void TclockoutTest::writeSettingsOf(const FtpTestServer& server, const QString& directory, const QString& unit)
+{
+    writeSettingsThroughPanel(
+        {server.user(), server.password(), server.host() + u":"_s + QString::number(server.port()), directory, unit});
+}
+
+// The server started with the folder daily, the settings of the unit A01 into it, and a shift
+// of 2024/05/03 listed.
+void TclockoutTest::listForUpload(FtpTestServer& server)
+{
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
+    writeSettingsOf(server, u"daily"_s, u"A01"_s);
+    addPunches(shift, {{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
+    searchFor(shift);
 }
 
 QJsonObject TclockoutTest::readXls(const QString& path)
@@ -332,6 +354,24 @@ void TclockoutTest::staging()
     QCOMPARE(gridRows(screen_->DBGrid2), staged);
 }
 
+// The never-shown step buttons still do their step when the program clicks them.
+void TclockoutTest::hiddenStepButtonsClickedInCode()
+{
+    addPunches(shift, Punches{{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
+    searchFor(shift);
+
+    screen_->Button1->click();
+
+    QCOMPARE(stagedRows(),
+             (Rows{{u"C01"_s, u"20240503"_s, u"1"_s, u"0805"_s}, {u"C01"_s, u"20240503"_s, u"2"_s, u"1730"_s}}));
+    QCOMPARE(dialogs_->takeTexts(), QStringList());
+
+    screen_->Button3->click();
+
+    QCOMPARE(dialogs_->takeTexts(), QStringList());
+    QCOMPARE(QDir(work_->path() + u"/temp"_s).entryList(QDir::Files), QStringList{u"20240531卡鐘.xls"_s});
+}
+
 void TclockoutTest::workbook_data()
 {
     // clang-format off
@@ -481,8 +521,7 @@ void TclockoutTest::cancelledExport()
     other_->run(u"INSERT INTO ptemp (P00, P01) VALUES ('卡鐘匯檔', 'an earlier export')"_s);
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), QString(), u"A01"_s});
+    writeSettingsOf(server, QString(), u"A01"_s);
     const bool search = cancelledStep == u"搜尋"_s;
     if (!search)
         searchFor(shift);
@@ -526,12 +565,9 @@ void TclockoutTest::upload()
 {
     LocalClock::setSource([] { return QDateTime(QDate(2024, 5, 3), QTime(17, 45)); });
     FtpTestServer server;
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), u"daily"_s, u"A01"_s});
-    addPunches(shift, {{u"E01"_s, u"C01"_s, u"2024/05/03"_s, u"08:05"_s, u"17:30"_s}});
-    searchFor(shift);
+    listForUpload(server);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray remoteName = big5(u"A01-卡鐘20240503.xls"_s);
     const auto localFile = [this] {
         QFile file(work_->path() + u"/temp/20240503卡鐘.xls"_s);
@@ -563,8 +599,7 @@ void TclockoutTest::uploadWithoutUnitOrDirectory()
     LocalClock::setSource([] { return QDateTime(QDate(2024, 5, 3), QTime(17, 45)); });
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), QString(), QString()});
+    writeSettingsOf(server, QString(), QString());
     searchFor(shift);
 
     screen_->Button2->click();
@@ -572,6 +607,32 @@ void TclockoutTest::uploadWithoutUnitOrDirectory()
     QCOMPARE(dialogs_->takeTexts(), QStringList{u"上傳成功"_s});
     QVERIFY(server.commands().contains("CWD .//"));
     QVERIFY(!server.fileContent(big5(u"-卡鐘20240503.xls"_s)).isEmpty());
+}
+
+// The clock runs on while the upload works: the one day it was read for names both the file
+// written and the name it is sent under, also when midnight passes in between.
+void TclockoutTest::uploadJustBeforeMidnight()
+{
+    // Every reading finds the clock a tenth of a second later than the one before.
+    LocalClock::setSource([now = QDateTime(QDate(2024, 5, 3), QTime(23, 59, 59, 900))]() mutable {
+        const QDateTime read = now;
+        now = now.addMSecs(100);
+        return read;
+    });
+    FtpTestServer server;
+    listForUpload(server);
+    if (QTest::currentTestFailed())
+        return;
+
+    screen_->Button2->click();
+
+    QCOMPARE(dialogs_->takeTexts(), QStringList{u"上傳成功"_s});
+    QCOMPARE(QDir(work_->path() + u"/temp"_s).entryList(QDir::Files), QStringList{u"20240503卡鐘.xls"_s});
+    QFile saved(work_->path() + u"/temp/20240503卡鐘.xls"_s);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = saved.readAll();
+    QVERIFY(!savedBytes.isEmpty());
+    QCOMPARE(server.fileContent("daily/" + big5(u"A01-卡鐘20240503.xls"_s)), savedBytes);
 }
 
 void TclockoutTest::uploadFailure_data()
@@ -599,8 +660,7 @@ void TclockoutTest::uploadFailure()
     QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
     if (!serverUp)
         server.stop();
-    writeSettingsThroughPanel({server.user(), server.password(),
-                               server.host() + u":"_s + QString::number(server.port()), directory, u"A01"_s});
+    writeSettingsOf(server, directory, u"A01"_s);
     searchFor(shift);
 
     screen_->Button2->click();

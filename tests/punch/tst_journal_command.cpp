@@ -1,4 +1,6 @@
 // punchclock-journal run as a site runs it, in the working directory of the program.
+#include "JournalCommand.h"
+#include "JournalFiles.h"
 #include "LocalClock.h"
 #include "OtherProgram.h"
 #include "PunchJournal.h"
@@ -6,7 +8,6 @@
 #include "TestDatabases.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -17,26 +18,13 @@ class TestJournalCommand : public QObject {
 private Q_SLOTS:
     void replayWritesPendingPunchesOnce();
     void verifyFindsTheChangedLine();
+    void verifyListsPunchesOfAClockNotToBeTrusted();
     void showListsAnEmployeesRange();
     void refusesWhatItCannotUse_data();
     void refusesWhatItCannotUse();
 };
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString output;
-};
-
-Run journalCommand(const QStringList& arguments)
-{
-    QProcess command;
-    command.start(QStringLiteral(PUNCHCLOCK_JOURNAL), arguments);
-    command.waitForFinished(60000);
-    return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1,
-            QString::fromUtf8(command.readAllStandardOutput() + command.readAllStandardError())};
-}
 
 PunchRequest shiftStart(const QString& employee, const QString& date, const QString& time)
 {
@@ -66,7 +54,7 @@ void TestJournalCommand::replayWritesPendingPunchesOnce()
                           PunchOutcome::Pending, u"no connection"_s);
     journal.recordPunch(shiftStart(u"A002"_s, u"2026/12/09"_s, u"08:01"_s), true);
 
-    const Run listed = journalCommand({u"pending"_s});
+    const JournalCommandRun listed = journalCommand({u"pending"_s});
     QCOMPARE(listed.status, 0);
     QVERIFY2(listed.output.contains(u"2026/12/09 08:00 A001 上班"_s) &&
                  listed.output.contains(u"2 punches not yet written"_s),
@@ -87,6 +75,7 @@ void TestJournalCommand::verifyFindsTheChangedLine()
         journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/11/30"_s, time), true),
                               PunchOutcome::Written);
     LocalClock::setSource({});
+    QTRY_VERIFY_WITH_TIMEOUT(JournalFiles::logged(journal.monthFiles().first()), 30000);
     QCOMPARE(journalCommand({u"verify"_s, u"2026-11"_s}).status, 0);
 
     QFile file(journal.monthFiles().first());
@@ -96,9 +85,54 @@ void TestJournalCommand::verifyFindsTheChangedLine()
     file.resize(0);
     file.write(text);
     file.close();
-    const Run checked = journalCommand({u"verify"_s});
+    const JournalCommandRun checked = journalCommand({u"verify"_s});
     QCOMPARE(checked.status, 1);
     QVERIFY2(checked.output.contains(u"broken at line 3"_s), qPrintable(checked.output));
+}
+
+void TestJournalCommand::verifyListsPunchesOfAClockNotToBeTrusted()
+{
+    const TemporaryWorkingDirectory workingDir;
+    PunchJournal journal = workingJournal();
+    QDateTime now(QDate(2026, 12, 10), QTime(8, 0, 5));
+    LocalClock::setSource([&now] { return now; });
+    const auto punch = [&](const QString& employee, const ClockReadings& clock) {
+        journal.recordOutcome(
+            journal.recordPunch(shiftStart(employee, LocalClock::dateText(now), LocalClock::timeText(now)), true,
+                                clock),
+            PunchOutcome::Written);
+    };
+    punch(u"A001"_s, {29, std::nullopt});
+    now = now.addSecs(60);
+    punch(u"A002"_s, {-45, std::nullopt});
+    now = now.addSecs(60);
+    punch(u"A003"_s, {});
+    // Someone sets the terminal's clock back five minutes.
+    now = now.addSecs(-300);
+    punch(u"B001"_s, {std::nullopt, -300});
+    LocalClock::setSource({});
+    QTRY_VERIFY_WITH_TIMEOUT(JournalFiles::logged(journal.monthFiles().first()), 30000);
+
+    const JournalCommandRun verified = journalCommand({u"verify"_s});
+    QCOMPARE(verified.status, 0);
+    const QString file = journal.monthFiles().first();
+    QVERIFY2(verified.output.contains(file + u" line 3: 2026/12/10 08:01 A002 上班 on "_s) &&
+                 verified.output.contains(u": the clock was -45 s off the database server's\n"_s),
+             qPrintable(verified.output));
+    QVERIFY2(verified.output.contains(file + u" line 7: 2026/12/10 07:57 B001 上班 on "_s) &&
+                 verified.output.contains(u": the clock had been moved -300 s since the program started; clock "
+                                          u"went back: journalled at 2026-12-10 07:57:05, after a punch "
+                                          u"journalled at 2026-12-10 08:02:05\n"_s),
+             qPrintable(verified.output));
+    QVERIFY2(!verified.output.contains(u"A001"_s) && !verified.output.contains(u"A003"_s), qPrintable(verified.output));
+
+    const JournalCommandRun shown = journalCommand({u"show"_s, u"A002"_s});
+    QVERIFY2(shown.output.contains(u" (clock -45 s to the server): written\n"_s), qPrintable(shown.output));
+    QVERIFY2(journalCommand({u"show"_s, u"A003"_s}).output.contains(u" (clock to the server unknown): written\n"_s),
+             qPrintable(shown.output));
+    QVERIFY2(journalCommand({u"show"_s, u"B001"_s})
+                 .output.contains(u" (clock to the server unknown, moved -300 s since the start): written\n"_s),
+             qPrintable(shown.output));
 }
 
 void TestJournalCommand::showListsAnEmployeesRange()
@@ -114,7 +148,7 @@ void TestJournalCommand::showListsAnEmployeesRange()
     journal.recordOutcome(journal.recordPunch(shiftStart(u"A001"_s, u"2026/12/05"_s, u"08:05"_s), true),
                           PunchOutcome::Written);
 
-    const Run shown = journalCommand({u"show"_s, u"A001"_s, u"2026/12/01"_s, u"2026/12/02"_s});
+    const JournalCommandRun shown = journalCommand({u"show"_s, u"A001"_s, u"2026/12/01"_s, u"2026/12/02"_s});
     QCOMPARE(shown.status, 0);
     const QStringList lines = shown.output.trimmed().split(u'\n');
     QCOMPARE(lines.size(), 3);
@@ -144,7 +178,7 @@ void TestJournalCommand::refusesWhatItCannotUse()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     const TemporaryWorkingDirectory workingDir;
-    const Run run = journalCommand(arguments);
+    const JournalCommandRun run = journalCommand(arguments);
     QCOMPARE(run.status, status);
     QVERIFY(!run.output.isEmpty());
 }

@@ -1,11 +1,14 @@
 // The local journal of punches: what it keeps, what it reports as still to be written, and
 // how a line changed afterwards shows.
+#include "JournalFiles.h"
 #include "LocalClock.h"
 #include "PunchJournal.h"
 #include "TemporaryWorkingDirectory.h"
 
 #include <QFile>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(ClockReadings)
 
 class TestPunchJournal : public QObject {
     Q_OBJECT
@@ -17,6 +20,12 @@ private Q_SLOTS:
     void pendingLeavesOutSettledPunches();
     void changedLineBreaksTheChain_data();
     void changedLineBreaksTheChain();
+    void clockReadingsGoWithThePunch_data();
+    void clockReadingsGoWithThePunch();
+    void monthGoesOnFromTheMonthBefore();
+    void monthWrittenAnewBreaksItsStart_data();
+    void monthWrittenAnewBreaksItsStart();
+    void journalOfUnlinkedMonthsStaysSound();
     void unwritableFolderIsReported();
 };
 
@@ -35,22 +44,23 @@ PunchRequest request(const QString& employee, PunchKind kind, const QString& tim
     return punch;
 }
 
-QByteArrayList fileLines(const QString& path)
+void punchAt(PunchJournal& journal, const QDateTime& moment)
 {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    QByteArrayList lines = file.readAll().split('\n');
-    lines.removeLast();
-    return lines;
+    LocalClock::setSource([moment] { return moment; });
+    journal.recordOutcome(
+        journal.recordPunch(
+            request(QStringLiteral("A001"), PunchKind::ShiftStart, moment.toString(QStringLiteral("HH:mm"))), true),
+        PunchOutcome::Written);
 }
 
-void writeLines(const QString& path, const QByteArrayList& lines)
+// The line without what its file follows, as an earlier version wrote it.
+QByteArray withoutLink(const QByteArray& line)
 {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    for (const QByteArray& line : lines)
-        file.write(line + '\n');
+    return QString::fromUtf8(line).remove(QRegularExpression(QStringLiteral(" follows=\\S+"))).toUtf8();
 }
+
+const QDateTime lateInNovember(QDate(2026, 11, 30), QTime(17, 0));
+const QDateTime earlyInDecember(QDate(2026, 12, 1), QTime(8, 0));
 
 } // namespace
 
@@ -89,7 +99,7 @@ void TestPunchJournal::keepsEveryPunchWithItsOutcome()
     QCOMPARE(punches[1].outcome, std::optional(PunchOutcome::Refused));
     QCOMPARE(punches[1].outcomeText, QStringLiteral("ERROR: value too long\nfor type"));
     // One line a punch and one an outcome, readable as they are.
-    const QByteArrayList lines = fileLines(journal.monthFiles().first());
+    const QByteArrayList lines = JournalFiles::lines(journal.monthFiles().first());
     QCOMPARE(lines.size(), 4);
     QVERIFY2(lines[0].startsWith("2026-12-10 08:01:02 punch id="), lines[0].constData());
     QVERIFY(QString::fromUtf8(lines[0]).contains(QStringLiteral(" emp=A001 kind=上班 date=2026/12/10 time=08:01 ")));
@@ -137,16 +147,133 @@ void TestPunchJournal::changedLineBreaksTheChain()
         journal.recordOutcome(journal.recordPunch(request(QStringLiteral("A001"), PunchKind::ShiftStart, time), true),
                               PunchOutcome::Written);
     const QString path = journal.monthFiles().first();
-    QByteArrayList lines = fileLines(path);
+    QByteArrayList lines = JournalFiles::lines(path);
     if (removed)
         lines.removeAt(editedLine - 1);
     else
         lines[editedLine - 1].replace("time=", "time=0");
-    writeLines(path, lines);
+    JournalFiles::write(path, lines);
 
     const JournalCheck check = PunchJournal::check(path);
     QCOMPARE(check.brokenLine, brokenLine);
     QVERIFY(!check.reason.isEmpty());
+}
+
+void TestPunchJournal::clockReadingsGoWithThePunch_data()
+{
+    QTest::addColumn<ClockReadings>("clock");
+    QTest::addColumn<QString>("written"); // what stands between level= and prev=
+    QTest::newRow("nothing known") << ClockReadings{} << QString();
+    QTest::newRow("offset") << ClockReadings{45, std::nullopt} << QStringLiteral(" offset=45");
+    QTest::newRow("jump") << ClockReadings{std::nullopt, -300} << QStringLiteral(" jump=-300");
+    QTest::newRow("both") << ClockReadings{-31, 3600} << QStringLiteral(" offset=-31 jump=3600");
+}
+
+void TestPunchJournal::clockReadingsGoWithThePunch()
+{
+    QFETCH(ClockReadings, clock);
+    QFETCH(QString, written);
+    const TemporaryWorkingDirectory workingDir;
+    PunchJournal journal(QDir(workingDir.filePath(QStringLiteral("journal"))));
+    journal.recordPunch(request(QStringLiteral("A001"), PunchKind::ShiftStart, QStringLiteral("08:01")), true, clock);
+    journal.recordPunch(request(QStringLiteral("A001"), PunchKind::ShiftEnd, QStringLiteral("17:01")), true, clock);
+
+    // Last but the link of the file's first line, last on the lines after it.
+    const QByteArrayList lines = JournalFiles::lines(journal.monthFiles().first());
+    QVERIFY2(
+        QString::fromUtf8(lines[0]).contains(QStringLiteral(" level=1") + written + QStringLiteral(" follows=none ")),
+        lines[0].constData());
+    QVERIFY2(QString::fromUtf8(lines[1]).contains(QStringLiteral(" level=1") + written + QStringLiteral(" prev=")),
+             lines[1].constData());
+    for (const JournalPunch& punch : journal.punches())
+        QCOMPARE(punch.clock, clock);
+}
+
+void TestPunchJournal::monthGoesOnFromTheMonthBefore()
+{
+    const TemporaryWorkingDirectory workingDir;
+    PunchJournal journal(QDir(workingDir.filePath(QStringLiteral("journal"))));
+    punchAt(journal, lateInNovember);
+    punchAt(journal, earlyInDecember);
+
+    const QStringList files = journal.monthFiles();
+    QCOMPARE(files.size(), 2);
+    const QByteArrayList november = JournalFiles::lines(files[0]);
+    const QByteArrayList december = JournalFiles::lines(files[1]);
+    QVERIFY2(november[0].endsWith(" follows=none prev=0000000000000000"), november[0].constData());
+    QVERIFY2(december[0].endsWith(" follows=2026-11.log:2 prev=" + JournalLine::checksumOf(november.last()).toLatin1()),
+             december[0].constData());
+    for (const QString& file : files)
+        QCOMPARE(PunchJournal::check(file).brokenLine, 0);
+
+    // Another terminal, its clock still in November, goes on writing there: December stays sound.
+    punchAt(journal, lateInNovember);
+    for (const QString& file : files)
+        QCOMPARE(PunchJournal::check(file).brokenLine, 0);
+}
+
+void TestPunchJournal::monthWrittenAnewBreaksItsStart_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("last line of the month before changed") << QStringLiteral("november's last line");
+    QTest::newRow("going on from another checksum") << QStringLiteral("another checksum");
+    QTest::newRow("begun anew as the first month") << QStringLiteral("first month");
+    QTest::newRow("begun anew as before months were linked") << QStringLiteral("unlinked");
+    QTest::newRow("month before removed") << QStringLiteral("november removed");
+}
+
+void TestPunchJournal::monthWrittenAnewBreaksItsStart()
+{
+    QFETCH(QString, change);
+    const TemporaryWorkingDirectory workingDir;
+    PunchJournal journal(QDir(workingDir.filePath(QStringLiteral("journal"))));
+    punchAt(journal, lateInNovember);
+    punchAt(journal, earlyInDecember);
+    const QString novemberFile = journal.monthFiles()[0];
+    const QString decemberFile = journal.monthFiles()[1];
+    QByteArrayList november = JournalFiles::lines(novemberFile);
+    QByteArrayList december = JournalFiles::lines(decemberFile);
+    if (change == QLatin1String("november's last line")) {
+        november.last().replace("result=written", "result=refused");
+        JournalFiles::write(novemberFile, november);
+    } else if (change == QLatin1String("november removed")) {
+        QVERIFY(QFile::remove(novemberFile));
+    } else {
+        // December written anew, every checksum computed again.
+        if (change == QLatin1String("first month"))
+            december[0] = JournalFiles::carrying(december[0].replace("follows=2026-11.log:2", "follows=none"),
+                                                 "0000000000000000");
+        else if (change == QLatin1String("unlinked"))
+            december[0] = JournalFiles::carrying(withoutLink(december[0]), "0000000000000000");
+        else
+            december[0] = JournalFiles::carrying(december[0], "0123456789abcdef");
+        JournalFiles::write(decemberFile, JournalFiles::withFreshChecksums(december, 2));
+    }
+
+    const JournalCheck check = PunchJournal::check(decemberFile);
+    QCOMPARE(check.brokenLine, 1);
+    QVERIFY2(!check.reason.isEmpty(), qPrintable(check.reason));
+}
+
+void TestPunchJournal::journalOfUnlinkedMonthsStaysSound()
+{
+    const TemporaryWorkingDirectory workingDir;
+    PunchJournal journal(QDir(workingDir.filePath(QStringLiteral("journal"))));
+    punchAt(journal, lateInNovember);
+    punchAt(journal, earlyInDecember);
+    // As an earlier version kept it: every month begins with zeros, and no line says more.
+    for (const QString& file : journal.monthFiles()) {
+        QByteArrayList lines = JournalFiles::lines(file);
+        lines[0] = JournalFiles::carrying(withoutLink(lines[0]), "0000000000000000");
+        JournalFiles::write(file, JournalFiles::withFreshChecksums(lines, 2));
+    }
+    for (const QString& file : journal.monthFiles())
+        QCOMPARE(PunchJournal::check(file).brokenLine, 0);
+
+    // The next month goes on from it.
+    punchAt(journal, QDateTime(QDate(2027, 1, 4), QTime(8, 0)));
+    QCOMPARE(PunchJournal::check(journal.monthFiles()[2]).brokenLine, 0);
+    QVERIFY(JournalFiles::lines(journal.monthFiles()[2]).first().contains(" follows=2026-12.log:2 "));
 }
 
 void TestPunchJournal::unwritableFolderIsReported()

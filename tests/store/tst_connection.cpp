@@ -164,7 +164,7 @@ void TestConnection::openSqliteFile_data()
 {
     QTest::addColumn<QString>("file"); // none, sqlite (a database made by SQLite) or the bytes of content
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("error"); // %1 stands for the file's absolute path
+    QTest::addColumn<QString>("error"); // %1 stands for the file's absolute path, %2 for its folder's
     QTest::addColumn<QString>("name");  // relative to the working directory
 
     const QByteArray accessHead =
@@ -173,7 +173,9 @@ void TestConnection::openSqliteFile_data()
                                   << QStringLiteral("Could not find file '%1'.") << QStringLiteral("data/punch.mdb");
     QTest::newRow("access file") << QStringLiteral("bytes") << accessHead
                                  << QStringLiteral("'%1' is a Microsoft Access database; this program reads the "
-                                                   "database as an SQLite file")
+                                                   "database as an SQLite file. To bring its rows across, move it "
+                                                   "aside and import it: mv '%1' '%2/punch-access.mdb' && "
+                                                   "punchclock-createdb import-access '%2/punch-access.mdb' '%1'")
                                  << QStringLiteral("data/punch.mdb");
     QTest::newRow("text file") << QStringLiteral("bytes") << QByteArrayLiteral("Employees:\nA001 王小明\n")
                                << QStringLiteral("'%1' is not an SQLite database file")
@@ -211,7 +213,9 @@ void TestConnection::openSqliteFile()
         Connection connection(QStringLiteral("test"));
         connection.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
                                        QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')));
-        QCOMPARE(errorText([&] { connection.open(); }), error.isEmpty() ? error : error.arg(path));
+        QCOMPARE(
+            errorText([&] { connection.open(); }),
+            QString(error).replace(QStringLiteral("%1"), path).replace(QStringLiteral("%2"), QFileInfo(path).path()));
         QCOMPARE(connection.isOpen(), error.isEmpty());
     }
 

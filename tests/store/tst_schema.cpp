@@ -200,7 +200,7 @@ void TestSchema::demoRows()
 void TestSchema::createdbTool()
 {
     const TemporaryWorkingDirectory workingDir;
-    const QString tool = QStringLiteral(PUNCHCLOCK_BINARY_DIR "/store/punchclock-createdb");
+    const QString tool = QStringLiteral(PUNCHCLOCK_BINARY_DIR "/app/punchclock-createdb");
     const auto run = [&](QProcess& process) {
         process.start(tool, {QStringLiteral("--demo"), QStringLiteral("sqlite"), QStringLiteral("punch.db")});
         return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
@@ -280,7 +280,7 @@ void TestSchema::addIndexesTool()
     const QStringList before = contents();
 
     const auto run = [&target](QProcess& process) {
-        process.start(QStringLiteral(PUNCHCLOCK_BINARY_DIR "/store/punchclock-createdb"),
+        process.start(QStringLiteral(PUNCHCLOCK_BINARY_DIR "/app/punchclock-createdb"),
                       {QStringLiteral("add-indexes"), target});
         return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
     };
@@ -315,7 +315,7 @@ void TestSchema::addIndexesTool()
     if (sqlite) {
         const TemporaryWorkingDirectory workingDir;
         QProcess nowhere;
-        nowhere.start(QStringLiteral(PUNCHCLOCK_BINARY_DIR "/store/punchclock-createdb"),
+        nowhere.start(QStringLiteral(PUNCHCLOCK_BINARY_DIR "/app/punchclock-createdb"),
                       {QStringLiteral("add-indexes"), QStringLiteral("nowhere.db")});
         QVERIFY(nowhere.waitForFinished(60000));
         QCOMPARE(nowhere.exitCode(), 1);
