@@ -10,7 +10,8 @@ namespace LocalClock {
 
 QDateTime now();
 
-// Until reset with an empty function, now() asks this one.
+// Until reset with an empty function, now() asks this one (under a lock: threads may read the
+// clock while a test sets another source).
 void setSource(std::function<QDateTime()> source);
 
 // "yyyy/mm/dd" and "hh:nn" of the local clock: the date and time texts stored in the database.

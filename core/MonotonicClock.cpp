@@ -1,10 +1,20 @@
 #include "MonotonicClock.h"
 
+#include <QMutex>
+
 #include <time.h>
 
 namespace MonotonicClock {
 
 namespace {
+
+// Read by more than one thread while a test may set another source.
+QMutex& sourceLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 std::function<std::chrono::milliseconds()>& source()
 {
     static std::function<std::chrono::milliseconds()> current;
@@ -22,11 +32,13 @@ std::chrono::milliseconds sinceBoot()
 
 std::chrono::milliseconds now()
 {
+    const QMutexLocker locked(&sourceLock());
     return source() ? source()() : sinceBoot();
 }
 
 void setSource(std::function<std::chrono::milliseconds()> newSource)
 {
+    const QMutexLocker locked(&sourceLock());
     source() = std::move(newSource);
 }
 

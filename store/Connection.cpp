@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -30,10 +31,25 @@ QAtomicInt connectionCounter;
 // connections. Closing any descriptor of a file drops every POSIX lock that the process holds
 // on it, SQLite's included, after which another program may take itself for the file's last
 // user and delete the WAL under the open connections: a held file is never opened otherwise.
-QHash<QString, int>& heldSqliteFiles()
+// Connections of several threads share it, under its lock.
+struct HeldSqliteFiles {
+    QMutex lock;
+    QHash<QString, int> files;
+};
+
+HeldSqliteFiles& heldSqliteFiles()
 {
-    static QHash<QString, int> files;
-    return files;
+    static HeldSqliteFiles held;
+    return held;
+}
+
+// Lets go of one connection's hold on the file.
+void releaseSqliteFile(const QString& name)
+{
+    HeldSqliteFiles& held = heldSqliteFiles();
+    const QMutexLocker locked(&held.lock);
+    if (--held.files[name] == 0)
+        held.files.remove(name);
 }
 
 // How long a statement waits for another connection's lock on an SQLite file.
@@ -127,8 +143,7 @@ void Connection::close()
     linkSockets_.clear();
     dialect_ = SqlDialect::Other;
     if (!heldSqliteFile_.isEmpty()) {
-        if (--heldSqliteFiles()[heldSqliteFile_] == 0)
-            heldSqliteFiles().remove(heldSqliteFile_);
+        releaseSqliteFile(heldSqliteFile_);
         heldSqliteFile_.clear();
     }
 }
@@ -143,6 +158,7 @@ void Connection::open()
         openSqlite(settings.filePath);
     else
         openOdbc(settings.databaseName);
+    ++openings_;
 }
 
 // Reads the head of the file to tell what it is. Only while no connection of this process
@@ -175,8 +191,16 @@ void Connection::openSqlite(const QString& filePath)
         throw DatabaseError(QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(filePath)),
                             DatabaseError::Cause::Unreachable);
     const QString heldName = info.canonicalFilePath();
-    if (!heldSqliteFiles().contains(heldName))
-        checkSqliteHead(filePath);
+    {
+        // The hold is taken before the file is opened, so that no other thread reads its head
+        // meanwhile.
+        HeldSqliteFiles& held = heldSqliteFiles();
+        const QMutexLocker locked(&held.lock);
+        if (!held.files.contains(heldName))
+            checkSqliteHead(filePath);
+        ++held.files[heldName];
+    }
+    heldSqliteFile_ = heldName;
 
     std::optional<QString> failure;
     {
@@ -200,8 +224,6 @@ void Connection::openSqlite(const QString& filePath)
         }
     }
     failIfNotOpened(failure);
-    ++heldSqliteFiles()[heldName];
-    heldSqliteFile_ = heldName;
     sqlitePath_ = filePath;
     sqliteFileId_ = fileIdentity(filePath);
     dialect_ = sqlDialectOf(QSqlDatabase::database(qtName_, false));

@@ -30,11 +30,15 @@ public:
 
     // How long opening may wait for a server's login answer.
     void setLoginTimeoutSeconds(int seconds) { loginTimeoutSeconds_ = seconds; }
+    int loginTimeoutSeconds() const { return loginTimeoutSeconds_; }
 
     // Raises DatabaseError with the engine's message when the database cannot be opened.
     void open();
     void close();
     bool isOpen() const;
+    // How many times the connection was opened: a link opened anew since an earlier look
+    // shows as a larger number.
+    int openings() const { return openings_; }
 
     // The open database, opening it first when it is closed.
     QSqlDatabase database();
@@ -115,4 +119,5 @@ private:
     std::vector<OpenSocket> linkSockets_;      // of the ODBC driver's link to its server
     SqlDialect dialect_ = SqlDialect::Other;   // of the open database
     int operationDepth_ = 0;
+    int openings_ = 0;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "SettingsFileError.h"
 
-#include <stdexcept>
+#include <QString>
 
 // The limits that the attendance check holds the punches against, read from the INI file
 // check.ini in the working directory. A key the file does not set, or a missing file, gives the
@@ -41,13 +41,7 @@ struct CheckSettings {
 
 // A settings file that cannot be read, or a key or value it cannot use; the text names the
 // file and the key.
-class CheckSettingsError : public std::runtime_error {
-public:
-    explicit CheckSettingsError(const QString& text)
-        : std::runtime_error(text.toStdString())
-    {
-    }
-};
+using CheckSettingsError = SettingsFileError;
 
 // The file name, in the working directory.
 inline const QString checkSettingsFile = QStringLiteral("check.ini");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -107,6 +108,15 @@ void collect(const QStringList& files, std::vector<JournalPunch>& punches)
         punches[*found].outcome = outcomeFromText(v.value(QStringLiteral("result")));
         punches[*found].outcomeText = v.value(QStringLiteral("text"));
     }
+}
+
+// Threads of one process may journal at once (the punch screen journals a punch while the
+// thread that writes punches records an outcome). The file's lock cannot keep them apart: POSIX
+// locks belong to the process, and closing any descriptor of the file drops them.
+QMutex& processLock()
+{
+    static QMutex lock;
+    return lock;
 }
 
 QString uniqueId(const QString& host)
@@ -289,6 +299,7 @@ void PunchJournal::recordOutcome(const QString& id, PunchOutcome outcome, const 
 
 void PunchJournal::append(const QString& type, const QList<std::pair<QString, QString>>& values, bool durable)
 {
+    const QMutexLocker inThisProcess(&processLock());
     if (!folder_.exists() && !QDir().mkpath(folder_.path()))
         throw JournalError(QStringLiteral("cannot make the folder %1").arg(folder_.path()));
     const QString name = LocalClock::now().toString(QStringLiteral("yyyy-MM")) + QStringLiteral(".log");
@@ -336,11 +347,13 @@ std::vector<JournalPunch> PunchJournal::punchesOf(const QStringList& files)
 
 std::vector<JournalPunch> PunchJournal::punches() const
 {
+    const QMutexLocker inThisProcess(&processLock());
     return punchesOf(monthFiles());
 }
 
 std::vector<JournalPunch> PunchJournal::pending() const
 {
+    const QMutexLocker inThisProcess(&processLock());
     const QStringList files = monthFiles();
     std::vector<JournalPunch> recent;
     // From the newest file back to the one that holds a written punch.
