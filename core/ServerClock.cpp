@@ -35,9 +35,9 @@ std::optional<int> ServerClock::offsetSeconds() const
     return offsetSeconds_;
 }
 
-QString ServerClock::notice() const
+QString ServerClock::noticeOf(std::optional<int> offsetSeconds)
 {
-    if (!offsetSeconds_ || !isClockOff(*offsetSeconds_))
+    if (!offsetSeconds || !isClockOff(*offsetSeconds))
         return {};
-    return QStringLiteral("本機時間與資料庫主機相差 %1 秒，請通知管理人員校正時間").arg(*offsetSeconds_);
+    return QStringLiteral("本機時間與資料庫主機相差 %1 秒，請通知管理人員校正時間").arg(*offsetSeconds);
 }

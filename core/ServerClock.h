@@ -34,7 +34,8 @@ public:
 
     // "本機時間與資料庫主機相差 N 秒，請通知管理人員校正時間" while the offset is
     // clockNoticeSeconds or more; empty otherwise.
-    QString notice() const;
+    QString notice() const { return noticeOf(offsetSeconds_); }
+    static QString noticeOf(std::optional<int> offsetSeconds);
 
 private:
     Reader reader_;

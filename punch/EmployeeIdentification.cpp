@@ -17,6 +17,23 @@ QString refusalMessage(IdentificationRefusal refusal)
     return {};
 }
 
+std::optional<Identification> refusedBeforeLookup(const QString& number, const QString& card)
+{
+    if (card.isEmpty())
+        return Identification{std::nullopt, IdentificationRefusal::NoCard};
+    if (number.isEmpty())
+        return Identification{std::nullopt, IdentificationRefusal::NoEmployeeNumber};
+    return std::nullopt;
+}
+
+Identification matchCard(const Employee& employee, const QString& card)
+{
+    Identification identification{employee, std::nullopt};
+    if (card != employee.card)
+        identification.refusal = IdentificationRefusal::WrongCard;
+    return identification;
+}
+
 EmployeeIdentification::EmployeeIdentification(Connection& connection)
     : emp_ADOQ(QStringLiteral("emp_ADOQ"), connection, RecordQuery::WriteMode::Immediate, Tables::employee().mid(0, 41))
 {
@@ -70,17 +87,12 @@ std::optional<Employee> EmployeeIdentification::find(const QString& number, bool
 
 Identification EmployeeIdentification::identify(const QString& number, const QString& card)
 {
-    if (card.isEmpty())
-        return {std::nullopt, IdentificationRefusal::NoCard};
-    if (number.isEmpty())
-        return {std::nullopt, IdentificationRefusal::NoEmployeeNumber};
+    if (std::optional<Identification> refused = refusedBeforeLookup(number, card))
+        return *refused;
     // A failed lookup raises its error again here, instead of failing the card comparison.
     if (!current_ || current_->first != number)
         find(number, true);
-    Identification identification{current_->second, std::nullopt};
-    if (card != identification.employee->card)
-        identification.refusal = IdentificationRefusal::WrongCard;
-    return identification;
+    return matchCard(current_->second, card);
 }
 
 Employee EmployeeIdentification::employeeOfTheRow()

@@ -30,6 +30,12 @@ struct Identification {
     std::optional<IdentificationRefusal> refusal;
 };
 
+// The checks of a punch that need no employee: that a card was typed, then that a number was
+// given.
+std::optional<Identification> refusedBeforeLookup(const QString& number, const QString& card);
+// The last check: the card is the employee's, character for character.
+Identification matchCard(const Employee& employee, const QString& card);
+
 // Identifies employees by their number and time card, from the table employee. It keeps the
 // employees as they were last read, by number: while the database cannot be reached, an employee
 // is identified by these, and a punch of his can be kept until it is written.
@@ -57,6 +63,9 @@ public:
     // failed, he is looked up now, and its error raised (also while the database cannot be
     // reached, for a number that was never read).
     Identification identify(const QString& number, const QString& card);
+
+    // The employees as they were last read, by number.
+    const QHash<QString, Employee>& knownEmployees() const { return known_; }
 
 private:
     // A punch needs an employee: while the database cannot be reached, an unknown number

@@ -5,9 +5,11 @@
 #include "EventGuard.h"
 #include "LocalClock.h"
 #include "PasswordField.h"
+#include "SettingsFileError.h"
 #include "TabOrder.h"
 #include "Tclockcus.h"
 #include "Tclockout.h"
+#include "TerminalSettings.h"
 #include "UserDialogs.h"
 
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -25,7 +28,22 @@ namespace {
 
 const QColor skyBlue(166, 202, 240);
 const QColor silver(192, 192, 192);
+const QColor warningRed(200, 0, 0);
 constexpr int refreshIntervalMs = 500;
+const QRect clockNoticePlace(250, 201, 226, 46);
+constexpr int clockNoticeLargestPixels = 13;
+constexpr int clockNoticeSmallestPixels = 9;
+
+// The site's waits for the database; a settings file it cannot use is said, and the defaults hold.
+TerminalSettings terminalSettingsOrDefaults()
+{
+    try {
+        return readTerminalSettings();
+    } catch (const SettingsFileError& error) {
+        showStandardError(QString::fromUtf8(error.what()));
+        return {};
+    }
+}
 
 QLineEdit* makeField(QWidget* parent, QRect place, bool readOnly)
 {
@@ -57,10 +75,7 @@ void addCaption(QWidget* parent, const QString& text, QRect place, int pixelSize
 TClock2::TClock2(Connection& connection, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
     , connection_(connection)
-    , identification_(connection)
-    , recorder_(connection)
-    , journal_(PunchJournal::ofWorkingDirectory())
-    , punches_(journal_, [this](const PunchRequest& request) { return recorder_.record(request); })
+    , station_(connection, terminalSettingsOrDefaults())
 {
     setWindowTitle(QStringLiteral("打卡"));
     setFixedSize(480, 286);
@@ -106,6 +121,14 @@ TClock2::TClock2(Connection& connection, QWidget* parent)
     Button1->setVisible(false);
     Timer1 = new QTimer(this);
     Timer1->setInterval(refreshIntervalMs);
+    clockNotice = new QLabel(this);
+    clockNotice->setGeometry(clockNoticePlace);
+    clockNotice->setWordWrap(true);
+    clockNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette noticeColours = clockNotice->palette();
+    noticeColours.setColor(QPalette::WindowText, warningRed);
+    clockNotice->setPalette(noticeColours);
+    clockNotice->hide();
 
     chainTabOrder({Edit1, Edit2, Button1, Edit4, ComboBox1, Edit3, Button2, Button3});
 
@@ -118,6 +141,10 @@ TClock2::TClock2(Connection& connection, QWidget* parent)
     connect(SpeedButton4, &QToolButton::clicked, this, guarded([this] { SpeedButton4Click(); }));
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(&station_, &PunchStation::lookedUp, Edit3, &QLineEdit::setText);
+    connect(&station_, &PunchStation::databaseFailed, this, [](const QString& text) { showStandardError(text); });
+    connect(&station_, &PunchStation::pendingRefused, this, &TClock2::showRefusedPending);
+    connect(&station_, &PunchStation::clockNoticesChanged, this, &TClock2::showClockNotices);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -132,13 +159,13 @@ void TClock2::FormCreate()
     {
         // Filling the list is no change of its text: no lookup runs, and the text stays empty.
         const QSignalBlocker quiet(ComboBox1);
-        ComboBox1->addItems(identification_.readEmployees());
+        ComboBox1->addItems(station_.readEmployees());
         ComboBox1->setCurrentIndex(-1);
         ComboBox1->setEditText(QString());
     }
     Button1->click();
     // The database answers: what an outage left in the journal is written now.
-    showRefusedPending(punches_.replayPending());
+    station_.replayPending();
 }
 
 void TClock2::Button1Click()
@@ -150,14 +177,14 @@ void TClock2::Button1Click()
 void TClock2::Timer1Timer()
 {
     Button1->click();
+    station_.watchLocalClock();
 }
 
 void TClock2::ComboBox1Change()
 {
-    // Until the lookup succeeds, no name of an earlier employee stays on the screen.
+    // Until the lookup answers, no name of an earlier employee stays on the screen.
     Edit3->clear();
-    if (const std::optional<Employee> employee = identification_.lookUp(ComboBox1->currentText()))
-        Edit3->setText(employee->name);
+    station_.lookUp(ComboBox1->currentText());
 }
 
 std::optional<Employee> TClock2::IdentifyEmployee(PunchKind kind)
@@ -165,12 +192,12 @@ std::optional<Employee> TClock2::IdentifyEmployee(PunchKind kind)
     // A punch carries the date and time of its press; one without a card leaves them alone.
     if (!Edit4->text().isEmpty())
         Button1->click();
-    const Identification identified = identification_.identify(ComboBox1->currentText(), Edit4->text());
+    const Identification identified = station_.identify(ComboBox1->currentText(), Edit4->text());
     // The employee may have been looked up only now, the lookup of his number having failed.
     if (identified.employee)
         Edit3->setText(identified.employee->name);
     if (identified.refusal == IdentificationRefusal::WrongCard)
-        showJournalFailure(punches_.refuseWrongCard(requestFor(kind, *identified.employee)));
+        showJournalFailure(station_.refuseWrongCard(requestFor(kind, *identified.employee)));
     if (identified.refusal) {
         showMessage(refusalMessage(*identified.refusal), this);
         return std::nullopt;
@@ -200,10 +227,15 @@ void TClock2::SpeedButton4Click()
 
 void TClock2::punch(PunchKind kind)
 {
+    // The screen's events go on while a punch waits for the database; a press meanwhile is not
+    // a second punch.
+    if (punching_)
+        return;
+    const QScopedValueRollback waiting(punching_, true);
     const std::optional<Employee> employee = IdentifyEmployee(kind);
     if (!employee)
         return;
-    const JournaledPunches::Punch outcome = punches_.punch(requestFor(kind, *employee));
+    const JournaledPunches::Punch outcome = station_.punch(requestFor(kind, *employee));
     showJournalFailure(outcome.journalFailure);
     showRefusedPending(outcome.refusedPending);
     if (outcome.failure && !outcome.keptForLater)
@@ -240,6 +272,19 @@ void TClock2::showRefusedPending(const QStringList& engineTexts)
 {
     for (const QString& text : engineTexts)
         showStandardError(text);
+}
+
+// The notices fit their place: a smaller font where they need more lines.
+void TClock2::showClockNotices()
+{
+    const QString text = station_.clockNotices().join(QLatin1Char('\n'));
+    clockNotice->setText(text);
+    clockNotice->setVisible(!text.isEmpty());
+    for (int pixels = clockNoticeLargestPixels; pixels >= clockNoticeSmallestPixels; --pixels) {
+        clockNotice->setFont(chineseFont(pixels));
+        if (clockNotice->heightForWidth(clockNoticePlace.width()) <= clockNoticePlace.height())
+            break;
+    }
 }
 
 void TClock2::Button2Click()

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "EmployeeIdentification.h"
-#include "JournaledPunches.h"
-#include "PunchJournal.h"
-#include "PunchRecorder.h"
+#include "PunchRequest.h"
+#include "PunchStation.h"
 
 #include <QWidget>
 
@@ -11,13 +10,15 @@
 
 class Connection;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
 
 // The punch screen, the program's main window: the employee picks his number, types his card
-// number and punches the start or end of his shift or of his overtime.
+// number and punches the start or end of his shift or of his overtime. Its database work runs
+// through a PunchStation, so that the screen stays live while the database takes its time.
 class TClock2 : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +38,9 @@ public:
     QPushButton* Button3;      // "匯出檔案": opens an export screen
     QPushButton* Button1;      // invisible: refreshes the date and time fields
     QTimer* Timer1;            // clicks Button1 twice a second
+    QLabel* clockNotice;       // red, under the time: the terminal's clock is not to be trusted
+
+    PunchStation& station() { return station_; }
 
 private:
     void FormCreate();
@@ -57,10 +61,9 @@ private:
     PunchRequest requestFor(PunchKind kind, const Employee& employee) const;
     void showJournalFailure(const QString& failure);
     void showRefusedPending(const QStringList& engineTexts);
+    void showClockNotices();
 
     Connection& connection_;
-    EmployeeIdentification identification_;
-    PunchRecorder recorder_;
-    PunchJournal journal_;
-    JournaledPunches punches_;
+    PunchStation station_;
+    bool punching_ = false; // a punch waits for the database: another press waits for it
 };

@@ -1,5 +1,7 @@
 #include "JournaledPunches.h"
 
+#include <algorithm>
+
 JournaledPunches::JournaledPunches(PunchJournal& journal, Writer writer)
     : journal_(journal)
     , writer_(std::move(writer))
@@ -17,56 +19,78 @@ QString JournaledPunches::tryToJournal(const std::function<void()>& step)
     return {};
 }
 
-QString JournaledPunches::refuseWrongCard(const PunchRequest& request, const ClockReadings& clock)
+QString JournaledPunches::refuseWrongCard(PunchJournal& journal, const PunchRequest& request,
+                                          const ClockReadings& clock)
 {
     return tryToJournal(
-        [&] { journal_.recordOutcome(journal_.recordPunch(request, false, clock), PunchOutcome::WrongCard); });
+        [&] { journal.recordOutcome(journal.recordPunch(request, false, clock), PunchOutcome::WrongCard); });
 }
 
-JournaledPunches::Punch JournaledPunches::punch(const PunchRequest& request, const ClockReadings& clock)
+JournalPunch JournaledPunches::journalPunch(PunchJournal& journal, const PunchRequest& request,
+                                            const ClockReadings& clock, QString* journalFailure)
+{
+    JournalPunch punch;
+    punch.request = request;
+    punch.clock = clock;
+    *journalFailure = tryToJournal([&] { punch.id = journal.recordPunch(request, true, clock); });
+    return punch;
+}
+
+QString JournaledPunches::loadPending()
+{
+    if (pending_)
+        return {};
+    const QString failure = tryToJournal([&] { pending_ = journal_.pending(); });
+    // A journal that cannot be read leaves nothing to write first; it is not read again, so
+    // that a punch of this run cannot be taken for one of an earlier run.
+    if (!pending_)
+        pending_.emplace();
+    return failure;
+}
+
+JournaledPunches::Punch JournaledPunches::write(const JournalPunch& punch)
 {
     Punch result;
-    QString id;
-    result.journalFailure = tryToJournal([&] { id = journal_.recordPunch(request, true, clock); });
-    // The punches an outage left come first; this one is not among them.
-    std::vector<JournalPunch> earlier;
-    if (!id.isEmpty()) {
-        result.journalFailure = tryToJournal([&] {
-            if (!pending_)
-                pending_ = journal_.pending();
-            forget(id);
-            earlier = *pending_;
-        });
-    }
+    result.journalFailure = loadPending();
+    // The journal, when read after this punch was journalled, holds it and may hold later
+    // punches: only those before it come first.
+    const auto self = std::find_if(pending_->begin(), pending_->end(),
+                                   [&](const JournalPunch& pending) { return pending.id == punch.id; });
+    std::vector<JournalPunch> earlier(pending_->begin(), punch.id.isEmpty() ? pending_->end() : self);
     const auto settle = [&](PunchOutcome outcome, const QString& text) {
-        if (!id.isEmpty())
-            recordOutcome(id, outcome, text, &result.journalFailure);
+        if (!punch.id.isEmpty())
+            recordOutcome(punch.id, outcome, text, &result.journalFailure);
     };
     try {
         result.refusedPending = replay(std::move(earlier), &result.journalFailure);
-        result.written = writer_(request);
+        result.written = writer_(punch.request);
+        forget(punch.id);
         settle(PunchOutcome::Written, {});
     } catch (const DatabaseError& error) {
         const QString text = QString::fromUtf8(error.what());
         result.failure = error;
-        result.keptForLater = !id.isEmpty() && error.isOutage();
-        if (result.keptForLater && pending_) {
-            JournalPunch kept;
-            kept.id = id;
-            kept.request = request;
-            kept.outcome = PunchOutcome::Pending;
-            kept.outcomeText = text;
-            kept.clock = clock;
-            pending_->push_back(std::move(kept));
-        }
+        result.keptForLater = !punch.id.isEmpty() && error.isOutage();
+        if (result.keptForLater)
+            remember(punch, text);
+        else
+            forget(punch.id);
         settle(result.keptForLater ? PunchOutcome::Pending : PunchOutcome::Refused, text);
     }
     return result;
 }
 
+QString JournaledPunches::keep(const JournalPunch& punch, const QString& why)
+{
+    QString journalFailure = loadPending();
+    remember(punch, why);
+    recordOutcome(punch.id, PunchOutcome::Pending, why, &journalFailure);
+    return journalFailure;
+}
+
 QStringList JournaledPunches::replayPending()
 {
-    pending_ = journal_.pending();
+    if (!pending_)
+        pending_ = journal_.pending();
     return replay(*pending_, nullptr);
 }
 
@@ -82,9 +106,23 @@ void JournaledPunches::recordOutcome(const QString& id, PunchOutcome outcome, co
         *journalFailure = failure;
 }
 
+// A punch not yet among the pending ones comes after all of them: it was journalled after
+// every punch this terminal knows.
+void JournaledPunches::remember(const JournalPunch& punch, const QString& why)
+{
+    const auto known = std::find_if(pending_->begin(), pending_->end(),
+                                    [&](const JournalPunch& pending) { return pending.id == punch.id; });
+    if (known != pending_->end())
+        return;
+    JournalPunch kept = punch;
+    kept.outcome = PunchOutcome::Pending;
+    kept.outcomeText = why;
+    pending_->push_back(std::move(kept));
+}
+
 void JournaledPunches::forget(const QString& id)
 {
-    if (pending_)
+    if (pending_ && !id.isEmpty())
         std::erase_if(*pending_, [&](const JournalPunch& pending) { return pending.id == id; });
 }
 

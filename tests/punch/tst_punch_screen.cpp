@@ -1,5 +1,7 @@
 #include "Connection.h"
+#include "JournalCommand.h"
 #include "LocalClock.h"
+#include "MonotonicClock.h"
 #include "OtherProgram.h"
 #include "PunchJournal.h"
 #include "RecordQueryModel.h"
@@ -12,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -34,7 +37,6 @@ class PunchScreenTest : public QObject {
     std::unique_ptr<Connection> connection;
     std::unique_ptr<RecordingDialogs> dialogs;
     std::unique_ptr<OtherProgram> other;
-    QDateTime now;
 
     QList<QHash<QByteArray, QVariant>> rows(const QString& statement)
     {
@@ -53,7 +55,13 @@ class PunchScreenTest : public QObject {
         other->run(QStringLiteral("INSERT INTO employee (emp_no, emp_name, clock_no, pres_lv) VALUES (?, ?, ?, ?)"),
                    {number, name, card, level});
     }
-    void setClock(const QString& text) { now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+    // The thread that writes punches reads the clock too: a new time is a new source, which the
+    // clock swaps under its lock.
+    static void setClock(const QString& text)
+    {
+        const QDateTime now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        LocalClock::setSource([now] { return now; });
+    }
 
     // Picks the employee and types the card, as the employee does.
     static void identify(TClock2& screen, const QString& employee, const QString& card)
@@ -83,11 +91,14 @@ private Q_SLOTS:
         connection->setConnectionString(connectionString);
         dialogs = std::make_unique<RecordingDialogs>();
         setClock(QStringLiteral("2024-05-03 08:05:09"));
-        LocalClock::setSource([this] { return now; });
+        // Time stands still for both clocks unless a test moves one: the screen sees the local
+        // clock set only where a test sets it.
+        MonotonicClock::setSource([] { return std::chrono::milliseconds(1'000'000); });
     }
     void cleanup()
     {
         LocalClock::setSource({});
+        MonotonicClock::setSource({});
         dialogs.reset();
         connection.reset();
         other.reset();
@@ -144,7 +155,7 @@ private Q_SLOTS:
         screen.ComboBox1->setFocus();
         QTest::keyClicks(screen.ComboBox1->lineEdit(), QStringLiteral("A00"));
         QCOMPARE(screen.ComboBox1->currentText(), QStringLiteral("A001"));
-        QCOMPARE(screen.Edit3->text(), QStringLiteral("王小明"));
+        QTRY_COMPARE(screen.Edit3->text(), QStringLiteral("王小明"));
         identify(screen, QStringLiteral("Z9"), QString());
         QCOMPARE(screen.Edit3->text(), QString());
     }
@@ -312,7 +323,7 @@ private Q_SLOTS:
     {
         TClock2 screen(*connection);
         identify(screen, QStringLiteral("O'Neil"), QStringLiteral("777"));
-        QCOMPARE(screen.Edit3->text(), QStringLiteral("Neil"));
+        QTRY_COMPARE(screen.Edit3->text(), QStringLiteral("Neil"));
         press(screen.SpeedButton1);
         press(screen.SpeedButton3);
         QCOMPARE(dialogs->takeTexts(), (QStringList{QStringLiteral("Neil  上班時間：2024/05/03   08:05"),
@@ -406,11 +417,11 @@ private Q_SLOTS:
     {
         TClock2 screen(*connection);
         identify(screen, QStringLiteral("A001"), QStringLiteral("1001"));
-        QCOMPARE(screen.Edit3->text(), QStringLiteral("王小明"));
+        QTRY_COMPARE(screen.Edit3->text(), QStringLiteral("王小明"));
         other->run(QStringLiteral("ALTER TABLE employee RENAME TO employee_away"));
         screen.ComboBox1->setEditText(QStringLiteral("A002"));
         screen.Edit4->setText(QStringLiteral("Ab2"));
-        QCOMPARE(dialogs->messages.size(), 1);
+        QTRY_COMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages.first().icon, UserDialogs::Icon::Error);
         QVERIFY2(dialogs->messages.first().text.contains(QStringLiteral("employee")),
                  qPrintable(dialogs->messages.first().text));
@@ -482,11 +493,69 @@ private Q_SLOTS:
 
         for (int start = 0; start < 2; ++start) {
             TClock2 screen(*connection);
-            QCOMPARE(other->rows(u"SELECT clock_emp, clock_stime2, clock_no FROM clock"_s),
-                     QStringList{u"A002|07:58|Ab2"_s});
+            QTRY_COMPARE(other->rows(u"SELECT clock_emp, clock_stime2, clock_no FROM clock"_s),
+                         QStringList{u"A002|07:58|Ab2"_s});
         }
         QVERIFY(PunchJournal(QDir(workDir->filePath(u"journal"_s))).pending().empty());
         QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    // Another program holds the file's write lock past the punch's deadline: the punch is kept
+    // at once, with the messages of a database that is away, and is written once the lock is
+    // let go, after which the screen is back on the database.
+    void punchNotConfirmedInTimeIsKept()
+    {
+        QFile settings(workDir->filePath(u"punch.ini"_s));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("punchDeadlineSeconds=0.5\nprobeIntervalSeconds=0.2\n");
+        settings.close();
+        TClock2 screen(*connection);
+        identify(screen, QStringLiteral("A001"), QStringLiteral("1001"));
+        other->run(u"BEGIN IMMEDIATE"_s);
+        press(screen.SpeedButton1);
+        QCOMPARE(dialogs->takeTexts(),
+                 (QStringList{u"Timeout expired: the database did not answer within 0.5 seconds."_s,
+                              u"已記錄於本機，資料庫恢復後補登"_s}));
+        QVERIFY(screen.station().isCutOff());
+        other->run(u"COMMIT"_s);
+
+        QTRY_VERIFY(!screen.station().isCutOff());
+        QCOMPARE(other->rows(u"SELECT clock_emp, clock_stime2 FROM clock"_s), QStringList{u"A001|08:05"_s});
+        const std::vector<JournalPunch> journalled = PunchJournal(QDir(workDir->filePath(u"journal"_s))).punches();
+        QCOMPARE(journalled.size(), std::size_t(1));
+        QCOMPARE(journalled.front().outcome, std::optional(PunchOutcome::Written));
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    // Someone sets the clock back five minutes while the screen runs: the screen says so, the
+    // punch after it carries the move in the journal, and verify lists it.
+    void clockSetBackWhileTheScreenRuns()
+    {
+        setClock(QStringLiteral("2024-05-03 08:10:00"));
+        TClock2 screen(*connection);
+        QVERIFY(!screen.clockNotice->isVisibleTo(&screen));
+        identify(screen, QStringLiteral("A001"), QStringLiteral("1001"));
+        press(screen.SpeedButton1);
+
+        setClock(QStringLiteral("2024-05-03 08:05:00"));
+        QMetaObject::invokeMethod(screen.Timer1, "timeout");
+        QVERIFY(screen.clockNotice->isVisibleTo(&screen));
+        QCOMPARE(screen.clockNotice->text(), QStringLiteral("本機時間在程式執行中被調整了 -300 秒"));
+        QCOMPARE(screen.clockNotice->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+        QVERIFY(screen.clockNotice->geometry().top() >= screen.Edit2->geometry().bottom());
+        identify(screen, QStringLiteral("A002"), QStringLiteral("Ab2"));
+        press(screen.SpeedButton1);
+        QCOMPARE(dialogs->takeTexts(),
+                 (QStringList{u"王小明  上班時間：2024/05/03   08:10"_s, u"陳美玲  上班時間：2024/05/03   08:05"_s}));
+
+        const std::vector<JournalPunch> journalled = PunchJournal(QDir(workDir->filePath(u"journal"_s))).punches();
+        QCOMPARE(journalled.size(), std::size_t(2));
+        QCOMPARE(journalled.at(0).clock.jumpSeconds, std::nullopt);
+        QCOMPARE(journalled.at(1).clock.jumpSeconds, std::optional(-300));
+        const JournalCommandRun verify = journalCommand({u"verify"_s});
+        QVERIFY2(verify.output.contains(u"A002"_s) && verify.output.contains(u"clock went back"_s),
+                 qPrintable(verify.output));
+        QVERIFY2(!verify.output.contains(u"A001"_s), qPrintable(verify.output));
     }
 
     void missingDeclaredColumnStopsThePunch()

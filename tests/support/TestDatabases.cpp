@@ -128,13 +128,40 @@ QString TestDatabases::restartUnavailable()
 
 void TestDatabases::restartPostgres()
 {
-    QProcess restart;
-    restart.setProcessChannelMode(QProcess::MergedChannels);
-    restart.start(QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/support/postgres-server"),
-                  {QStringLiteral("restart"), qEnvironmentVariable(servicesVariable)});
-    if (!restart.waitForFinished(120000) || restart.exitStatus() != QProcess::NormalExit || restart.exitCode() != 0)
-        throw DatabaseError(QStringLiteral("restarting the test server failed: ") +
-                            QString::fromUtf8(restart.readAll()));
+    serverAction(QStringLiteral("restart"));
+}
+
+void TestDatabases::serverAction(const QString& action)
+{
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/support/postgres-server"),
+                 {action, qEnvironmentVariable(servicesVariable)});
+    if (!server.waitForFinished(120000) || server.exitStatus() != QProcess::NormalExit || server.exitCode() != 0)
+        throw DatabaseError(QStringLiteral("%1 of the test server failed: ").arg(action) +
+                            QString::fromUtf8(server.readAll()));
+}
+
+TestDatabases::FrozenServer::FrozenServer()
+{
+    serverAction(QStringLiteral("freeze"));
+}
+
+TestDatabases::FrozenServer::~FrozenServer()
+{
+    try {
+        thaw();
+    } catch (const DatabaseError& error) {
+        qWarning("%s", error.what());
+    }
+}
+
+void TestDatabases::FrozenServer::thaw()
+{
+    if (!frozen_)
+        return;
+    frozen_ = false;
+    serverAction(QStringLiteral("thaw"));
 }
 
 QString TestDatabases::fresh(const QString& engine, bool demoRows)

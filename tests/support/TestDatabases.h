@@ -32,6 +32,20 @@ public:
     // to it is cut.
     static void restartPostgres();
 
+    // Every process of the test server stopped while the object lives, or until thawed: the
+    // kernel still takes connections and nothing answers, as on a hung host.
+    class FrozenServer {
+    public:
+        FrozenServer();
+        ~FrozenServer();
+        FrozenServer(const FrozenServer&) = delete;
+        FrozenServer& operator=(const FrozenServer&) = delete;
+        void thaw();
+
+    private:
+        bool frozen_ = true;
+    };
+
     // Returns the connection string of a database that has the five tables and nothing else:
     // for SQLite a new file in a temporary folder, for PostgreSQL the database punchclock
     // with every table dropped and the five created anew.
@@ -39,6 +53,7 @@ public:
 
 private:
     QString freshPostgres(bool demoRows);
+    static void serverAction(const QString& action);
 
     QTemporaryDir sqliteFolder_;
     int sqliteFiles_ = 0;
