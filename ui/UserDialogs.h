@@ -2,10 +2,11 @@
 
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
-// Every modal message box and the desktop's "open" go through here, so that tests can record
-// them instead of blocking on them.
+// Every modal message box, the print dialog and the desktop's "open" go through here, so that
+// tests can record them instead of blocking on them.
 class UserDialogs {
 public:
     enum class Icon { None, Information, Warning, Error };
@@ -16,6 +17,8 @@ public:
     virtual void showMessage(QWidget* owner, const QString& text, const QString& caption, Icon icon) = 0;
     // A modal question with OK and Cancel; true for OK.
     virtual bool confirm(QWidget* owner, const QString& text, const QString& caption) = 0;
+    // The print dialog for the printer, which it sets up as the user chooses; true to print.
+    virtual bool choosePrinter(QWidget* owner, QPrinter& printer) = 0;
     // Opens a file in the application the desktop associates with it.
     virtual void openWithDesktop(const QString& path) = 0;
 

@@ -3,6 +3,7 @@
 #include "UserDialogs.h"
 
 #include <QList>
+#include <QPrinter>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,16 @@ public:
         questions.append(text);
         return answers.isEmpty() ? true : answers.takeFirst();
     }
+    // The print dialog prints to the PDF file of printTo, or is cancelled while that is empty.
+    bool choosePrinter(QWidget*, QPrinter& printer) override
+    {
+        ++printDialogs;
+        if (printTo.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printTo);
+        return true;
+    }
     void openWithDesktop(const QString& path) override { openedPaths.append(path); }
 
     // The texts shown so far, and forgets them.
@@ -44,4 +55,6 @@ public:
     QStringList questions;
     QList<bool> answers;
     QStringList openedPaths;
+    int printDialogs = 0;
+    QString printTo;
 };
