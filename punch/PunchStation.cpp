@@ -1,5 +1,6 @@
 #include "PunchStation.h"
 
+#include "CheckSettings.h"
 #include "Connection.h"
 #include "ServerClock.h"
 #include "StationDatabase.h"
@@ -264,6 +265,25 @@ JournaledPunches::Punch PunchStation::punch(const PunchRequest& request)
     const DatabaseError late = deadlinePassed(settings_.punchDeadline);
     cutOff(late);
     return keptWithout(late);
+}
+
+EmployeeRecord PunchStation::readRecord(const Employee& employee, const QDate& today, const CheckSettings& settings)
+{
+    if (cutOff_)
+        throw *cutOff_;
+    auto reply = ask<EmployeeRecord>(
+        [employee, today, settings](StationDatabase& database) {
+            return readEmployeeRecord(database.connection, employee, today, settings);
+        },
+        [](const auto&) {});
+    if (!waitFor(reply->arrived, settings_.punchDeadline)) {
+        reply->abandoned = true;
+        cutOff(deadlinePassed(settings_.punchDeadline));
+        throw *cutOff_;
+    }
+    if (reply->error)
+        std::rethrow_exception(reply->error);
+    return *reply->value;
 }
 
 void PunchStation::cutOff(const DatabaseError& why)

@@ -4,6 +4,7 @@
 #include "ClockReadings.h"
 #include "DatabaseError.h"
 #include "EmployeeIdentification.h"
+#include "EmployeeRecord.h"
 #include "JournaledPunches.h"
 #include "PunchJournal.h"
 #include "TerminalSettings.h"
@@ -21,6 +22,7 @@
 
 class Connection;
 class StationDatabase;
+struct CheckSettings;
 
 // The punch terminal's work on the database, for a screen that must never wait on it. Lookups,
 // punches and the writing of kept punches run on a thread of their own, on a connection of
@@ -62,6 +64,10 @@ public:
     QString refuseWrongCard(const PunchRequest& request);
     // Journals the punch and writes it, waiting up to the punch deadline.
     JournaledPunches::Punch punch(const PunchRequest& request);
+
+    // The employee's own record as of today, waiting up to the punch deadline. Raises
+    // DatabaseError, also when the database is away or did not answer in time.
+    EmployeeRecord readRecord(const Employee& employee, const QDate& today, const CheckSettings& settings);
 
     // Whether the database is taken to be away.
     bool isCutOff() const { return cutOff_.has_value(); }

@@ -1,11 +1,13 @@
 #include "TClock2.h"
 
+#include "CheckSettings.h"
 #include "ChineseFont.h"
 #include "Connection.h"
 #include "EventGuard.h"
 #include "LocalClock.h"
 #include "PasswordField.h"
 #include "SettingsFileError.h"
+#include "TClockRecord.h"
 #include "TabOrder.h"
 #include "Tclockcus.h"
 #include "Tclockout.h"
@@ -112,6 +114,8 @@ TClock2::TClock2(Connection& connection, QWidget* parent)
     SpeedButton2 = makePunchButton(this, punchKindText(PunchKind::ShiftEnd), {160, 192, 77, 26});
     SpeedButton3 = makePunchButton(this, punchKindText(PunchKind::OvertimeStart), {72, 224, 75, 26});
     SpeedButton4 = makePunchButton(this, punchKindText(PunchKind::OvertimeEnd), {160, 224, 77, 26});
+    // Under the four punch buttons, where nothing was: no control of the screen moves.
+    SpeedButton5 = makePunchButton(this, QStringLiteral("查詢紀錄"), {72, 256, 165, 26});
     Button2 = new QPushButton(QStringLiteral("設定員工"), this);
     Button2->setGeometry(296, 248, 75, 25);
     Button3 = new QPushButton(QStringLiteral("匯出檔案"), this);
@@ -139,6 +143,7 @@ TClock2::TClock2(Connection& connection, QWidget* parent)
     connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
     connect(SpeedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
     connect(SpeedButton4, &QToolButton::clicked, this, guarded([this] { SpeedButton4Click(); }));
+    connect(SpeedButton5, &QToolButton::clicked, this, guarded([this] { SpeedButton5Click(); }));
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
     connect(&station_, &PunchStation::lookedUp, Edit3, &QLineEdit::setText);
@@ -187,7 +192,7 @@ void TClock2::ComboBox1Change()
     station_.lookUp(ComboBox1->currentText());
 }
 
-std::optional<Employee> TClock2::IdentifyEmployee(PunchKind kind)
+std::optional<Employee> TClock2::IdentifyEmployee(std::optional<PunchKind> kind)
 {
     // A punch carries the date and time of its press; one without a card leaves them alone.
     if (!Edit4->text().isEmpty())
@@ -196,8 +201,8 @@ std::optional<Employee> TClock2::IdentifyEmployee(PunchKind kind)
     // The employee may have been looked up only now, the lookup of his number having failed.
     if (identified.employee)
         Edit3->setText(identified.employee->name);
-    if (identified.refusal == IdentificationRefusal::WrongCard)
-        showJournalFailure(station_.refuseWrongCard(requestFor(kind, *identified.employee)));
+    if (kind && identified.refusal == IdentificationRefusal::WrongCard)
+        showJournalFailure(station_.refuseWrongCard(requestFor(*kind, *identified.employee)));
     if (identified.refusal) {
         showMessage(refusalMessage(*identified.refusal), this);
         return std::nullopt;
@@ -246,6 +251,22 @@ void TClock2::punch(PunchKind kind)
         return;
     }
     showMessage(punchConfirmation(employee->name, kind, *outcome.written), this);
+}
+
+// The employee's own record, after the same identification as a punch; the card number is
+// cleared, so that the next one at the clock cannot look again.
+void TClock2::SpeedButton5Click()
+{
+    if (punching_)
+        return;
+    const QScopedValueRollback waiting(punching_, true);
+    const std::optional<Employee> employee = IdentifyEmployee(std::nullopt);
+    if (!employee)
+        return;
+    const CheckSettings settings = readCheckSettings();
+    const EmployeeRecord record = station_.readRecord(*employee, LocalClock::now().date(), settings);
+    Edit4->clear();
+    (new TClockRecord(record, this))->show();
 }
 
 PunchRequest TClock2::requestFor(PunchKind kind, const Employee& employee) const

@@ -34,6 +34,7 @@ public:
     QToolButton* SpeedButton2; // "下班", end of shift
     QToolButton* SpeedButton3; // "加班上班", start of overtime
     QToolButton* SpeedButton4; // "加班下班", end of overtime
+    QToolButton* SpeedButton5; // "查詢紀錄": the employee's own punches and overtime
     QPushButton* Button2;      // "設定員工": opens a card assignment screen
     QPushButton* Button3;      // "匯出檔案": opens an export screen
     QPushButton* Button1;      // invisible: refreshes the date and time fields
@@ -47,12 +48,14 @@ private:
     void Button1Click();
     void Timer1Timer();
     void ComboBox1Change();
-    // The employee of the punch, or none when it is refused (its message shown).
-    std::optional<Employee> IdentifyEmployee(PunchKind kind);
+    // The employee of the punch, or none when it is refused (its message shown). A punch's
+    // wrong card is journalled; a look at the record (no kind) writes nothing.
+    std::optional<Employee> IdentifyEmployee(std::optional<PunchKind> kind);
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();
+    void SpeedButton5Click();
     void Button2Click();
     void Button3Click();
 
@@ -65,5 +68,5 @@ private:
 
     Connection& connection_;
     PunchStation station_;
-    bool punching_ = false; // a punch waits for the database: another press waits for it
+    bool punching_ = false; // a punch or a look at the record waits for the database
 };

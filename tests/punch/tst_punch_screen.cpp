@@ -7,6 +7,7 @@
 #include "RecordQueryModel.h"
 #include "RecordingDialogs.h"
 #include "TClock2.h"
+#include "TClockRecord.h"
 #include "Tclockcus.h"
 #include "Tclockout.h"
 #include "TemporaryWorkingDirectory.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -498,6 +500,55 @@ private Q_SLOTS:
         }
         QVERIFY(PunchJournal(QDir(workDir->filePath(u"journal"_s))).pending().empty());
         QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    // "查詢紀錄" after the same identification as a punch: the employee's own rows of the last
+    // fourteen days, nobody else's, nothing written anywhere, and the card number cleared; a
+    // wrong card opens nothing.
+    void ownRecordAtTheClock()
+    {
+        for (const char* row : {"('A001', '2024/05/02', '2024/05/02', '08:01', '17:02')",
+                                "('A001', '2024/04/20', '2024/04/20', '07:59', '17:00')",
+                                "('A001', '2024/04/19', '2024/04/19', '08:00', '17:00')",
+                                "('A002', '2024/05/02', '2024/05/02', '09:00', '18:00')"}) {
+            other->run(u"INSERT INTO clock (clock_emp, clock_dat1, clock_dat2, clock_stime2, clock_etime2) VALUES "_s +
+                       QString::fromLatin1(row));
+        }
+        other->run(u"INSERT INTO pre_over (pres_emp, pres_sdate, pres_stime, pres_etime, pres_hour) "
+                   "VALUES ('A001', '2024/05/01', '18:00', '20:00', 2.0)"_s);
+        const auto everything = [this] {
+            QStringList all;
+            for (const QString& table : {u"employee"_s, u"clock"_s, u"pres_sys"_s, u"pre_over"_s, u"ptemp"_s})
+                all += other->rows(u"SELECT * FROM "_s + table);
+            return all;
+        };
+        const QStringList before = everything();
+        TClock2 screen(*connection);
+
+        identify(screen, u"A001"_s, u"1002"_s);
+        QTest::mouseClick(screen.SpeedButton5, Qt::LeftButton);
+        QCOMPARE(dialogs->takeTexts(), QStringList{u"卡號有誤！請重新輸入刷卡卡號！"_s});
+        QCOMPARE(screen.findChild<TClockRecord*>(), nullptr);
+
+        identify(screen, u"A001"_s, u"1001"_s);
+        QTest::mouseClick(screen.SpeedButton5, Qt::LeftButton);
+        QVERIFY(dialogs->messages.isEmpty());
+        const TClockRecord* record = screen.findChild<TClockRecord*>();
+        QVERIFY(record && record->isVisible());
+        QStringList shown;
+        for (int row = 0; row < record->DaysGrid->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < record->DaysGrid->columnCount(); ++column)
+                cells.append(record->DaysGrid->item(row, column) ? record->DaysGrid->item(row, column)->text()
+                                                                 : QString());
+            shown.append(cells.join(u'|'));
+        }
+        QCOMPARE(shown, (QStringList{u"2024/04/20|07:59|17:00|||"_s, u"2024/05/01|||18:00|20:00|2.0"_s,
+                                     u"2024/05/02|08:01|17:02|||"_s}));
+        QVERIFY(record->ThisMonthLabel->text().contains(u"2.0"_s));
+        QVERIFY(screen.Edit4->text().isEmpty());
+        QCOMPARE(everything(), before);
+        QVERIFY(PunchJournal(QDir(workDir->filePath(u"journal"_s))).punches().empty());
     }
 
     // Another program holds the file's write lock past the punch's deadline: the punch is kept
