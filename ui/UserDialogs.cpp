@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -19,6 +21,11 @@ public:
     {
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner);
         return box.exec() == QMessageBox::Ok;
+    }
+
+    QString chooseFileToOpen(QWidget* owner, const QString& caption, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(owner, caption, QDir::homePath(), filter);
     }
 
     void openWithDesktop(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }

@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// Every modal message box and the desktop's "open" go through here, so that tests can record
-// them instead of blocking on them.
+// Every modal message box, the file chooser and the desktop's "open" go through here, so that
+// tests can record them instead of blocking on them.
 class UserDialogs {
 public:
     enum class Icon { None, Information, Warning, Error };
@@ -16,6 +16,9 @@ public:
     virtual void showMessage(QWidget* owner, const QString& text, const QString& caption, Icon icon) = 0;
     // A modal question with OK and Cancel; true for OK.
     virtual bool confirm(QWidget* owner, const QString& text, const QString& caption) = 0;
+    // A modal chooser of an existing file, starting in the user's home folder; the empty text
+    // when it was cancelled.
+    virtual QString chooseFileToOpen(QWidget* owner, const QString& caption, const QString& filter) = 0;
     // Opens a file in the application the desktop associates with it.
     virtual void openWithDesktop(const QString& path) = 0;
 
