@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -66,8 +67,10 @@ void makeDatabaseFolder(MadeEntries& made)
 {
     if (QFileInfo(databaseFolder).isDir())
         return;
-    if (::mkdir(QFile::encodeName(databaseFolder).constData(), 0777) != 0)
-        throw failure(QStringLiteral("Cannot make the folder '%1': %2").arg(databaseFolder, qt_error_string(errno)));
+    if (::mkdir(QFile::encodeName(databaseFolder).constData(), 0777) != 0) {
+        const int error = errno;
+        throw failure(QStringLiteral("Cannot make the folder '%1': %2").arg(databaseFolder, qt_error_string(error)));
+    }
     made.add(databaseFolder);
 }
 

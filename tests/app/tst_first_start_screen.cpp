@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,11 @@ class FirstStartScreenTest : public QObject {
 
     std::unique_ptr<TemporaryWorkingDirectory> dir;
     std::unique_ptr<RecordingDialogs> dialogs;
+    // A folder named relative to where the test was started.
+    const QString screenshotFolder =
+        QFileInfo(qEnvironmentVariable("PUNCHCLOCK_SCREENSHOT_DIR",
+                                       QStringLiteral(PUNCHCLOCK_BINARY_DIR "/package/screenshots")))
+            .absoluteFilePath();
 
     static QStringList lines(const QListWidget* list)
     {
@@ -235,9 +241,7 @@ private Q_SLOTS:
     // tree when it is not set): the first-start window and the punch screen on the demo rows.
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("PUNCHCLOCK_SCREENSHOT_DIR",
-                                                    QStringLiteral(PUNCHCLOCK_BINARY_DIR "/package/screenshots"));
-        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(screenshotFolder));
         // In the folder that the launcher gives a user, shown from "~".
         const QByteArray home = qgetenv("HOME");
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
@@ -247,7 +251,7 @@ private Q_SLOTS:
         TfrmFirstStart window;
         window.show();
         QVERIFY(labelTexts(window).contains(u"\n~/.local/share/punchclock\n"_s));
-        QVERIFY(window.grab().save(folder + u"/first-start.png"_s));
+        QVERIFY(window.grab().save(screenshotFolder + u"/first-start.png"_s));
 
         const SetClocks clocks(QDateTime(QDate(2026, 12, 10), QTime(8, 1)));
         QVERIFY(QDir().mkpath(u"database"_s));
@@ -256,7 +260,7 @@ private Q_SLOTS:
         TClock2 clock(connection);
         clock.show();
         clock.ComboBox1->setEditText(u"A001"_s);
-        QVERIFY(clock.grab().save(folder + u"/punch-screen.png"_s));
+        QVERIFY(clock.grab().save(screenshotFolder + u"/punch-screen.png"_s));
         QCOMPARE(dialogs->takeTexts(), QStringList{});
     }
 };
