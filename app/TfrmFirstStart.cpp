@@ -95,8 +95,8 @@ TfrmFirstStart::TfrmFirstStart(QWidget* parent)
     tableList = new QListWidget;
     tableList->setFont(chineseFont(textPixels));
     tableList->setFixedHeight(5 * tableList->fontMetrics().height() + 12);
-    for (QWidget* importView :
-         {static_cast<QWidget*>(progressLabel), static_cast<QWidget*>(progressBar), static_cast<QWidget*>(tableList)}) {
+    const QList<QWidget*> importViews{progressLabel, progressBar, tableList};
+    for (QWidget* importView : importViews) {
         importView->hide();
         layout->addWidget(importView);
     }
