@@ -38,7 +38,7 @@ void addCaption(QWidget* parent, const QString& text, QRect place, int pixelSize
 
 } // namespace
 
-TfrmSetup::TfrmSetup(TDataModule1& owner, QWidget* parent)
+TfrmSetup::TfrmSetup(SetupDialogOwner& owner, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint)
     , owner_(owner)
@@ -82,7 +82,8 @@ TfrmSetup::TfrmSetup(TDataModule1& owner, QWidget* parent)
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    runGuarded([this] { FormCreate(); });
+    if (owner_.readsSettingsFile())
+        runGuarded([this] { FormCreate(); });
 }
 
 TfrmSetup::~TfrmSetup() = default;
@@ -129,7 +130,7 @@ void TfrmSetup::btbtnCheckClick()
         showMessage(QStringLiteral("資料庫使用者資料未輸入!請在做確認"), this);
         return;
     }
-    ConnectionSettings& settings = owner_.settings;
+    ConnectionSettings& settings = owner_.connectionSettings();
     if (ComboBox1->currentText() == QLatin1String("SQL"))
         settings.engine = QStringLiteral("1");
     else if (ComboBox1->currentText() == QLatin1String("Access"))

@@ -7,15 +7,16 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class SetupDialogOwner;
 class TDataModule1;
 
-// The database setup dialog: shown when the configured database cannot be opened. It tests
-// the entered settings with a connection of its own, saves them to link.txt and ends the
-// program, so that the next start uses them.
+// The database setup dialog: shown when the configured database cannot be opened, and at a
+// first start for a server. It tests the entered settings with a connection of its own, saves
+// them to link.txt and asks its owner to end: the program ends, so that the next start uses them.
 class TfrmSetup : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSetup(TDataModule1& owner, QWidget* parent = nullptr);
+    explicit TfrmSetup(SetupDialogOwner& owner, QWidget* parent = nullptr);
     ~TfrmSetup() override;
 
     // Creates the dialog as the module's frmSetup and shows it modally.
@@ -35,5 +36,5 @@ private:
     void FormCreate();
     void btbtnCheckClick();
 
-    TDataModule1& owner_;
+    SetupDialogOwner& owner_;
 };

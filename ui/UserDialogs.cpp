@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QUrl>
@@ -26,6 +28,11 @@ public:
     {
         QPrintDialog dialog(&printer, owner);
         return dialog.exec() == QDialog::Accepted;
+    }
+
+    QString chooseFileToOpen(QWidget* owner, const QString& caption, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(owner, caption, QDir::homePath(), filter);
     }
 
     void openWithDesktop(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }

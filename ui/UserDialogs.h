@@ -5,8 +5,8 @@
 class QPrinter;
 class QWidget;
 
-// Every modal message box, the print dialog and the desktop's "open" go through here, so that
-// tests can record them instead of blocking on them.
+// Every modal message box, the print dialog, the file chooser and the desktop's "open" go through
+// here, so that tests can record them instead of blocking on them.
 class UserDialogs {
 public:
     enum class Icon { None, Information, Warning, Error };
@@ -19,6 +19,9 @@ public:
     virtual bool confirm(QWidget* owner, const QString& text, const QString& caption) = 0;
     // The print dialog for the printer, which it sets up as the user chooses; true to print.
     virtual bool choosePrinter(QWidget* owner, QPrinter& printer) = 0;
+    // A modal chooser of an existing file, starting in the user's home folder; the empty text
+    // when it was cancelled.
+    virtual QString chooseFileToOpen(QWidget* owner, const QString& caption, const QString& filter) = 0;
     // Opens a file in the application the desktop associates with it.
     virtual void openWithDesktop(const QString& path) = 0;
 

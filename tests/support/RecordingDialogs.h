@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // Takes the place of the real message boxes while it lives: records what would have been
-// shown, answers questions with what the test queued, and never blocks.
+// shown, answers questions and file choosers with what the test queued, and never blocks.
 class RecordingDialogs final : public UserDialogs {
 public:
     struct Message {
@@ -39,6 +39,11 @@ public:
         printer.setOutputFileName(printTo);
         return true;
     }
+    QString chooseFileToOpen(QWidget*, const QString& caption, const QString&) override
+    {
+        chooserCaptions.append(caption);
+        return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+    }
     void openWithDesktop(const QString& path) override { openedPaths.append(path); }
 
     // The texts shown so far, and forgets them.
@@ -54,6 +59,8 @@ public:
     QList<Message> messages;
     QStringList questions;
     QList<bool> answers;
+    QStringList chooserCaptions;
+    QStringList chosenFiles; // what the choosers return, in turn; cancelled when none is left
     QStringList openedPaths;
     int printDialogs = 0;
     QString printTo;
