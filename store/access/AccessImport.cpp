@@ -6,6 +6,7 @@
 #include "EngineError.h"
 #include "OdbcDataSources.h"
 #include "SchemaInstaller.h"
+#include "SqlDialect.h"
 #include "TableChecksum.h"
 #include "Tables.h"
 
@@ -217,7 +218,7 @@ public:
         if (!temporary_.open())
             throw Error(QStringLiteral("Cannot make a file beside '%1': %2").arg(path_, temporary_.errorString()));
         temporary_.close();
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db_ = QSqlDatabase::addDatabase(dialect_.qtDriver(), connectionName_);
         db_.setDatabaseName(temporary_.fileName());
         if (!db_.open())
             throw Error(QStringLiteral("Cannot open '%1': %2").arg(temporary_.fileName(), engineText(db_.lastError())));
@@ -238,7 +239,7 @@ public:
     {
         begin();
         try {
-            createTables(db_, SqlDialect::SQLite);
+            createTables(db_, dialect_);
         } catch (const DatabaseError& error) {
             throw Error(QStringLiteral("Cannot create the tables: %1").arg(QString::fromUtf8(error.what())));
         }
@@ -272,6 +273,7 @@ public:
     }
 
 private:
+    const SqlDialect dialect_ = SqlDialect::SQLite;
     QString path_;
     QTemporaryFile temporary_;
     QString connectionName_;
