@@ -82,6 +82,27 @@ const AccessColumn* findColumn(const AccessTable& table, const QString& name)
     return nullptr;
 }
 
+// The file must have the table, under any case of its name, as Access matches names.
+void checkTableExists(const AccessReader& reader, const QString& table)
+{
+    for (const QString& name : reader.tableNames()) {
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    throw Error(QStringLiteral("'%1' has no table %2, which the punch clock needs").arg(reader.path(), table), table);
+}
+
+// Every column the site has is carried over, or nothing is.
+void refuseUnreadColumns(const QString& file, const QString& table, const AccessTable& found)
+{
+    if (found.unreadColumns.isEmpty())
+        return;
+    const AccessUnreadColumn& column = found.unreadColumns.first();
+    throw Error(QStringLiteral("'%1' has the column %2.%3 of the Access type %4, which the import does not carry over")
+                    .arg(file, table, column.name, column.accessType),
+                table);
+}
+
 // The punch clock's queries need every column they declare, with a fitting kind of value.
 void checkNeededColumns(const QString& file, const ProgramTable& needed, const AccessTable& found)
 {
@@ -453,17 +474,29 @@ QStringList tableNames()
 Result run(const QString& accessFile, const Target& target, const Progress& progress)
 {
     std::unique_ptr<AccessReader> reader;
-    QList<AccessTable> tables;
     try {
         reader = openAccessFile(accessFile);
-        for (const ProgramTable& needed : programTables()) {
-            AccessTable table = reader->table(needed.name);
-            checkNeededColumns(accessFile, needed, table);
-            table.name = needed.name; // the target's spelling; the reader matches either
-            tables.append(table);
-        }
     } catch (const AccessFileError& error) {
         throw Error(QString::fromUtf8(error.what()));
+    }
+    return run(*reader, target, progress);
+}
+
+Result run(const AccessReader& reader, const Target& target, const Progress& progress)
+{
+    QList<AccessTable> tables;
+    for (const ProgramTable& needed : programTables()) {
+        checkTableExists(reader, needed.name);
+        AccessTable table;
+        try {
+            table = reader.table(needed.name);
+        } catch (const AccessFileError& error) {
+            throw Error(QString::fromUtf8(error.what()), needed.name);
+        }
+        refuseUnreadColumns(reader.path(), needed.name, table);
+        checkNeededColumns(reader.path(), needed, table);
+        table.name = needed.name; // the target's spelling; the reader matches either
+        tables.append(table);
     }
 
     std::unique_ptr<TargetDatabase> database = openTarget(target);
@@ -472,7 +505,7 @@ Result run(const QString& accessFile, const Target& target, const Progress& prog
     for (const AccessTable& table : tables) {
         TableChecksum source;
         TableChecksum copied;
-        copyRows(*reader, table, database->db(), source, progress);
+        copyRows(reader, table, database->db(), source, progress);
         readBack(table, database->db(), copied);
         result.tables.append({table.name, source.rowCount(), copied.rowCount(), source.sha256(), copied.sha256()});
     }
