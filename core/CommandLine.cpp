@@ -11,7 +11,9 @@ std::optional<int> readCommandLine(QCommandLineParser& parser, const QStringList
     if (!parser.parse(arguments))
         return usageError(parser, parser.errorText());
     QTextStream out(stdout);
-    if (parser.isSet(help)) {
+    // Qt adds --help-all with the help option, for the help with Qt's own options; these
+    // commands take none of those, so it is the same help.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         out << parser.helpText();
         return 0;
     }

@@ -7,9 +7,10 @@
 
 class QCommandLineParser;
 
-// Reads a command's arguments the same way for every punchclock command: "--help" and
-// "--version" print to standard output and end the command with status 0; an unknown option or
-// a missing option value prints the error and the usage to standard error and ends it with 2.
+// Reads a command's arguments the same way for every punchclock command: "--help" (or
+// "--help-all") and "--version" print to standard output and end the command with status 0; an
+// unknown option or a missing option value prints the error and the usage to standard error and
+// ends it with 2.
 // The parser is given the help and version options here; the command adds its own before.
 //
 // Returns the status to end with, or nothing when the command goes on.

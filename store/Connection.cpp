@@ -154,10 +154,10 @@ void Connection::open()
         return;
     const EngineSettings settings =
         engineSettingsFor(ConnectionString::parse(connectionString_), QDir::current(), isOdbcDataSource);
-    if (settings.engine == EngineSettings::Engine::SQLite)
-        openSqlite(settings.filePath);
+    if (settings.dialect.throughOdbc())
+        openOdbc(settings);
     else
-        openOdbc(settings.databaseName);
+        openSqlite(settings);
     ++openings_;
 }
 
@@ -184,8 +184,9 @@ void Connection::checkSqliteHead(const QString& filePath)
         throw DatabaseError(QStringLiteral("'%1' is not an SQLite database file").arg(filePath));
 }
 
-void Connection::openSqlite(const QString& filePath)
+void Connection::openSqlite(const EngineSettings& settings)
 {
+    const QString& filePath = settings.filePath;
     const QFileInfo info(filePath);
     if (!info.isFile())
         throw DatabaseError(QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(filePath)),
@@ -204,7 +205,7 @@ void Connection::openSqlite(const QString& filePath)
 
     std::optional<QString> failure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName_);
+        QSqlDatabase db = QSqlDatabase::addDatabase(settings.dialect.qtDriver(), qtName_);
         // mode=rw: the file must exist already; SQLite would otherwise create it.
         QUrl url = QUrl::fromLocalFile(filePath);
         url.setQuery(QStringLiteral("mode=rw"));
@@ -229,12 +230,12 @@ void Connection::openSqlite(const QString& filePath)
     dialect_ = sqlDialectOf(QSqlDatabase::database(qtName_, false));
 }
 
-void Connection::openOdbc(const QString& databaseName)
+void Connection::openOdbc(const EngineSettings& settings)
 {
     std::optional<QString> failure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), qtName_);
-        db.setDatabaseName(databaseName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(settings.dialect.qtDriver(), qtName_);
+        db.setDatabaseName(settings.databaseName);
         db.setConnectOptions(
             QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(loginTimeoutSeconds_));
         const std::vector<OpenSocket> before = openSockets();

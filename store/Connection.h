@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+struct EngineSettings;
+
 // A database connection configured by an OLE DB connection string (see EngineSettings). It is
 // opened explicitly or by the first query that needs it, and never creates a database.
 class Connection {
@@ -103,9 +105,9 @@ private:
     DatabaseError unanswered();
     void applyServerTimeouts();
 
-    void openSqlite(const QString& filePath);
+    void openSqlite(const EngineSettings& settings);
     static void checkSqliteHead(const QString& filePath);
-    void openOdbc(const QString& databaseName);
+    void openOdbc(const EngineSettings& settings);
     void failIfNotOpened(const std::optional<QString>& failure);
 
     QString name_;

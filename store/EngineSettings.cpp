@@ -13,8 +13,7 @@ EngineSettings sqliteSettings(const ConnectionString& connection, const QDir& wo
     QString source = connection.value(QStringLiteral("Data Source"));
     source.replace(QLatin1Char('\\'), QLatin1Char('/'));
     EngineSettings settings;
-    settings.engine = EngineSettings::Engine::SQLite;
-    settings.driver = QStringLiteral("QSQLITE");
+    settings.dialect = SqlDialect::SQLite;
     settings.filePath = QDir::cleanPath(workingDir.absoluteFilePath(source));
     settings.databaseName = settings.filePath;
     return settings;
@@ -35,8 +34,7 @@ EngineSettings odbcSettings(const ConnectionString& connection, const DataSource
     const QString password = connection.value(QStringLiteral("Password"));
 
     EngineSettings settings;
-    settings.engine = EngineSettings::Engine::Odbc;
-    settings.driver = QStringLiteral("QODBC");
+    settings.dialect = SqlDialect::SqlServer;
     QString text;
     if (!source.isEmpty() && isDataSource && isDataSource(source)) {
         // Qt's ODBC driver puts "DSN=" before a string that names no driver or server itself.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlDialect.h"
+
 #include <QDir>
 #include <QString>
 
@@ -10,11 +12,11 @@ class ConnectionString;
 // What the database layer needs to reach the database that an OLE DB connection string names:
 // the Jet provider becomes an SQLite file, SQLOLEDB becomes SQL Server through ODBC.
 struct EngineSettings {
-    enum class Engine { SQLite, Odbc };
-
-    Engine engine = Engine::SQLite;
-    QString driver;       // the Qt SQL driver
-    QString databaseName; // what the driver is given as the database name
+    // The dialect that the provider names: SQLite for the Jet provider's file, SQL Server for
+    // SQLOLEDB's server. An ODBC data source may reach another engine, whose own word the
+    // connection takes once connected (Connection::dialect()); either way through ODBC.
+    SqlDialect dialect = SqlDialect::SQLite;
+    QString databaseName; // what the dialect's driver is given as the database name
     QString filePath;     // SQLite only: the absolute path of the database file
 };
 

@@ -89,7 +89,7 @@ QVariant RowWriter::insert(const HeldRow& row)
         asksInsertedId_ = asksInsertedId(assigned);
         sqliteInsert_.reset();
         insert_.reset();
-        if (SqliteStatement::supports(db_)) {
+        if (!dialect_.throughOdbc()) {
             sqliteInsert_ = std::make_unique<SqliteStatement>(db_, text);
         } else {
             insert_.emplace(db_);

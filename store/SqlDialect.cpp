@@ -57,12 +57,19 @@ SqlDialect::SqlDialect(Engine engine, const QString& productName)
 {
 }
 
-SqlDialect sqlDialectNamed(const QString& name)
+std::optional<SqlDialect> findSqlDialectNamed(const QString& name)
 {
     for (SqlDialect::Engine engine : {SqlDialect::SQLite, SqlDialect::PostgreSQL, SqlDialect::SqlServer}) {
         if (name == SqlDialect(engine).name())
             return engine;
     }
+    return std::nullopt;
+}
+
+SqlDialect sqlDialectNamed(const QString& name)
+{
+    if (const std::optional<SqlDialect> dialect = findSqlDialectNamed(name))
+        return *dialect;
     throw DatabaseError(QStringLiteral("Unknown SQL dialect '%1' (sqlite, postgresql, sqlserver)").arg(name));
 }
 
@@ -101,6 +108,11 @@ QString SqlDialect::name() const
         break;
     }
     return productName_;
+}
+
+QString SqlDialect::qtDriver() const
+{
+    return throughOdbc() ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE");
 }
 
 QMetaType::Type SqlDialect::valueType(const QSqlField& column) const

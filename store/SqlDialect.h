@@ -3,6 +3,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
 class QSqlDatabase;
 class QSqlDriver;
 class QSqlField;
@@ -35,6 +37,9 @@ public:
     // SQLSTATEs and its catalogue is ODBC's. Otherwise it is the SQLite library in this process,
     // with SQLite's result codes and pragmas.
     bool throughOdbc() const { return engine_ != SQLite; }
+    // The Qt SQL driver that reaches the engine: Qt's ODBC driver, or its SQLite driver on the
+    // system's SQLite library.
+    QString qtDriver() const;
     // The type of a column's values as the table means it: Qt's ODBC driver hands SQL_BIT
     // columns (PostgreSQL's boolean, SQL Server's bit) over as unsigned integers.
     QMetaType::Type valueType(const QSqlField& column) const;
@@ -94,7 +99,10 @@ private:
     QString productName_;
 };
 
-// Parses "sqlite", "postgresql" or "sqlserver"; raises DatabaseError for anything else.
+// The dialect that "sqlite", "postgresql" or "sqlserver" names (SqlDialect::name()), or none
+// for anything else.
+std::optional<SqlDialect> findSqlDialectNamed(const QString& name);
+// The same, raising DatabaseError for anything else.
 SqlDialect sqlDialectNamed(const QString& name);
 
 // The dialect of an open database: by the engine that its driver found when it connected, and

@@ -10,7 +10,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -31,20 +30,19 @@ bool isNullValue(const QVariant& value)
 
 } // namespace
 
+// The type of the handle of Qt's SQLite driver, as the driver declares it.
+Q_DECLARE_OPAQUE_POINTER(sqlite3*)
+Q_DECLARE_METATYPE(sqlite3*)
+
 sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
 {
     const QSqlDriver* driver = db.driver();
     if (!driver || !db.isOpen())
         return nullptr;
     const QVariant handle = driver->handle();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+    if (handle.metaType() != QMetaType::fromType<sqlite3*>())
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-bool SqliteStatement::supports(const QSqlDatabase& db)
-{
-    return handleOf(db) != nullptr;
 }
 
 SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& text)

@@ -18,9 +18,8 @@ struct sqlite3_stmt;
 // and its cause as for the driver's own statements.
 class SqliteStatement {
 public:
-    // Whether `db` is open on Qt's SQLite driver, whose handle is the system's SQLite library.
-    static bool supports(const QSqlDatabase& db);
-    // That library's connection below `db`, or null when `db` is no open SQLite database.
+    // The system's SQLite library's connection below `db`, open on Qt's SQLite driver (the
+    // SQLite dialect's), or null when `db` is no open SQLite database.
     static sqlite3* handleOf(const QSqlDatabase& db);
 
     SqliteStatement(const QSqlDatabase& db, const QString& text);

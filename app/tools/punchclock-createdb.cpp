@@ -11,6 +11,7 @@
 #include "DatabaseError.h"
 #include "OdbcDataSources.h"
 #include "SchemaInstaller.h"
+#include "SqlDialect.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,20 +20,23 @@
 #include <QSqlError>
 #include <QTextStream>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace {
 
 constexpr int exitFailed = 1;
 
-void createDatabase(SqlDialect dialect, const QString& target, bool demo)
+// Opened by the dialect's driver itself: a Connection opens only an SQLite file that exists
+// and takes the punch clock's connection strings, where this makes the file and takes the ODBC
+// connection string as it is.
+void createDatabase(const SqlDialect& dialect, const QString& target, bool demo)
 {
-    if (dialect == SqlDialect::SQLite && QFileInfo::exists(target))
+    if (!dialect.throughOdbc() && QFileInfo::exists(target))
         throw DatabaseError(QStringLiteral("%1 exists already").arg(target));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(dialect == SqlDialect::SQLite ? QStringLiteral("QSQLITE")
-                                                                                  : QStringLiteral("QODBC"),
-                                                    QStringLiteral("createdb"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(dialect.qtDriver(), QStringLiteral("createdb"));
         db.setDatabaseName(target);
         if (!db.open())
             throw DatabaseError(db.lastError().text());
@@ -128,8 +132,7 @@ int main(int argc, char** argv)
     const QStringList args = parser.positionalArguments();
     const bool demo = parser.isSet(QStringLiteral("demo"));
     const QString command = args.value(0);
-    const bool creating = command == QLatin1String("sqlite") || command == QLatin1String("postgresql") ||
-                          command == QLatin1String("sqlserver");
+    const std::optional<SqlDialect> creating = findSqlDialectNamed(command);
     const bool importing = command == QLatin1String("import-access");
     if (!creating && !importing && command != QLatin1String("add-indexes"))
         return usageError(parser, args.isEmpty() ? QStringLiteral("A command is missing.")
@@ -145,7 +148,7 @@ int main(int argc, char** argv)
         if (importing)
             return importAccess(args.at(1), args.at(2), out, err);
         if (creating)
-            createDatabase(sqlDialectNamed(command), args.at(1), demo);
+            createDatabase(*creating, args.at(1), demo);
         else
             addIndexes(args.at(1), out);
     } catch (const std::exception& e) {

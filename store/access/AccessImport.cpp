@@ -6,6 +6,7 @@
 #include "EngineError.h"
 #include "OdbcDataSources.h"
 #include "SchemaInstaller.h"
+#include "SqlDialect.h"
 #include "TableChecksum.h"
 #include "Tables.h"
 
@@ -79,6 +80,27 @@ const AccessColumn* findColumn(const AccessTable& table, const QString& name)
             return &column;
     }
     return nullptr;
+}
+
+// The file must have the table, under any case of its name, as Access matches names.
+void checkTableExists(const AccessReader& reader, const QString& table)
+{
+    for (const QString& name : reader.tableNames()) {
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    throw Error(QStringLiteral("'%1' has no table %2, which the punch clock needs").arg(reader.path(), table), table);
+}
+
+// Every column the site has is carried over, or nothing is.
+void refuseUnreadColumns(const QString& file, const QString& table, const AccessTable& found)
+{
+    if (found.unreadColumns.isEmpty())
+        return;
+    const AccessUnreadColumn& column = found.unreadColumns.first();
+    throw Error(QStringLiteral("'%1' has the column %2.%3 of the Access type %4, which the import does not carry over")
+                    .arg(file, table, column.name, column.accessType),
+                table);
 }
 
 // The punch clock's queries need every column they declare, with a fitting kind of value.
@@ -217,7 +239,7 @@ public:
         if (!temporary_.open())
             throw Error(QStringLiteral("Cannot make a file beside '%1': %2").arg(path_, temporary_.errorString()));
         temporary_.close();
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db_ = QSqlDatabase::addDatabase(dialect_.qtDriver(), connectionName_);
         db_.setDatabaseName(temporary_.fileName());
         if (!db_.open())
             throw Error(QStringLiteral("Cannot open '%1': %2").arg(temporary_.fileName(), engineText(db_.lastError())));
@@ -238,7 +260,7 @@ public:
     {
         begin();
         try {
-            createTables(db_, SqlDialect::SQLite);
+            createTables(db_, dialect_);
         } catch (const DatabaseError& error) {
             throw Error(QStringLiteral("Cannot create the tables: %1").arg(QString::fromUtf8(error.what())));
         }
@@ -272,6 +294,7 @@ public:
     }
 
 private:
+    const SqlDialect dialect_ = SqlDialect::SQLite;
     QString path_;
     QTemporaryFile temporary_;
     QString connectionName_;
@@ -451,17 +474,29 @@ QStringList tableNames()
 Result run(const QString& accessFile, const Target& target, const Progress& progress)
 {
     std::unique_ptr<AccessReader> reader;
-    QList<AccessTable> tables;
     try {
         reader = openAccessFile(accessFile);
-        for (const ProgramTable& needed : programTables()) {
-            AccessTable table = reader->table(needed.name);
-            checkNeededColumns(accessFile, needed, table);
-            table.name = needed.name; // the target's spelling; the reader matches either
-            tables.append(table);
-        }
     } catch (const AccessFileError& error) {
         throw Error(QString::fromUtf8(error.what()));
+    }
+    return run(*reader, target, progress);
+}
+
+Result run(const AccessReader& reader, const Target& target, const Progress& progress)
+{
+    QList<AccessTable> tables;
+    for (const ProgramTable& needed : programTables()) {
+        checkTableExists(reader, needed.name);
+        AccessTable table;
+        try {
+            table = reader.table(needed.name);
+        } catch (const AccessFileError& error) {
+            throw Error(QString::fromUtf8(error.what()), needed.name);
+        }
+        refuseUnreadColumns(reader.path(), needed.name, table);
+        checkNeededColumns(reader.path(), needed, table);
+        table.name = needed.name; // the target's spelling; the reader matches either
+        tables.append(table);
     }
 
     std::unique_ptr<TargetDatabase> database = openTarget(target);
@@ -470,7 +505,7 @@ Result run(const QString& accessFile, const Target& target, const Progress& prog
     for (const AccessTable& table : tables) {
         TableChecksum source;
         TableChecksum copied;
-        copyRows(*reader, table, database->db(), source, progress);
+        copyRows(reader, table, database->db(), source, progress);
         readBack(table, database->db(), copied);
         result.tables.append({table.name, source.rowCount(), copied.rowCount(), source.sha256(), copied.sha256()});
     }

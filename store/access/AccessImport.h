@@ -7,6 +7,8 @@
 #include <functional>
 #include <stdexcept>
 
+class AccessReader;
+
 // Brings an existing site's Access database (Jet 4 .mdb) across into the punch clock's tables:
 // `employee`, `clock`, `pres_sys`, `pre_over` and `ptemp`, every column the site has and every
 // row, values as they were (text character for character, the empty text apart from NULL,
@@ -70,9 +72,12 @@ private:
 // The five tables, in the order they are copied.
 QStringList tableNames();
 
-// Runs the import. Raises Error when it is refused (the file cannot be read or lacks a table or
-// a column the punch clock needs, the SQLite file exists already, the server's tables are
-// missing, not empty or lack a column of the file) or fails; returns the checks otherwise.
+// Runs the import. Raises Error when it is refused (the file cannot be read, lacks a table or a
+// column the punch clock needs or has a column of a kind the tables do not hold, the SQLite file
+// exists already, the server's tables are missing, not empty or lack a column of the file) or
+// fails; returns the checks otherwise.
 Result run(const QString& accessFile, const Target& target, const Progress& progress = {});
+// The same on a file that `reader` has open.
+Result run(const AccessReader& reader, const Target& target, const Progress& progress = {});
 
 } // namespace AccessImport

@@ -22,9 +22,17 @@ struct AccessColumn {
     QString typeName() const;
 };
 
+// A column of a kind that the punch clock's tables do not hold, whose values the reader does
+// not give.
+struct AccessUnreadColumn {
+    QString name;
+    QString accessType; // Access's name of the kind: "Memo", "Date/Time", "Currency"...
+};
+
 struct AccessTable {
     QString name; // as the file spells it
     QList<AccessColumn> columns;
+    QList<AccessUnreadColumn> unreadColumns;
 };
 
 // One value of a row: NULL (std::monostate) apart from the empty text, yes/no as bool, every
@@ -44,20 +52,23 @@ class AccessReader {
 public:
     virtual ~AccessReader() = default;
 
+    // The file read, as its errors name it.
+    virtual QString path() const = 0;
+
     // The user tables of the file, in catalog order.
     virtual QStringList tableNames() const = 0;
 
-    // The table's columns in their order. The name is matched regardless of case, as Access does.
-    // Raises AccessFileError when the file has no such table, or when a column holds a kind of
-    // value that the import cannot carry over.
+    // The table's columns in their order, those of a kind it does not read apart. The name is
+    // matched regardless of case, as Access does. Raises AccessFileError when the file has no
+    // such table.
     virtual AccessTable table(const QString& name) const = 0;
 
     // The number of rows the table's definition records; a hint for progress only.
     virtual qint64 recordedRowCount(const QString& name) const = 0;
 
     // Hands the table's rows to `visit` one at a time, in the file's order, the values in the
-    // order of table(name).columns. The row is valid only during the call. Whatever `visit`
-    // throws ends the reading and reaches the caller.
+    // order of table(name).columns (the unread columns give none). The row is valid only during
+    // the call. Whatever `visit` throws ends the reading and reaches the caller.
     virtual void readRows(const QString& name, const std::function<void(const AccessRow&)>& visit) const = 0;
 };
 

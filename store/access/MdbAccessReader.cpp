@@ -102,6 +102,7 @@ class MdbAccessReader : public AccessReader {
 public:
     explicit MdbAccessReader(const QString& path);
 
+    QString path() const override { return file_.path(); }
     QStringList tableNames() const override;
     AccessTable table(const QString& name) const override;
     qint64 recordedRowCount(const QString& name) const override;
@@ -316,16 +317,14 @@ AccessTable MdbAccessReader::table(const QString& name) const
 
 AccessTable MdbAccessReader::describe(const OpenTable& open) const
 {
-    AccessTable table{open.name, {}};
+    AccessTable table{open.name, {}, {}};
     for (unsigned int i = 0; i < open.definition->num_cols; ++i) {
         const MdbColumn* column = columnAt(open.definition.get(), i);
         const QString columnName = QString::fromUtf8(column->name);
-        const std::optional<AccessColumn::Type> type = columnType(column->col_type);
-        if (!type)
-            throw AccessFileError(file_.path(), QStringLiteral("has the column %1.%2 of the Access type %3, "
-                                                               "which the import does not carry over")
-                                                    .arg(open.name, columnName, accessTypeName(column->col_type)));
-        table.columns.append({columnName, *type, *type == AccessColumn::Type::Text ? column->col_size / 2 : 0});
+        if (const std::optional<AccessColumn::Type> type = columnType(column->col_type))
+            table.columns.append({columnName, *type, *type == AccessColumn::Type::Text ? column->col_size / 2 : 0});
+        else
+            table.unreadColumns.append({columnName, accessTypeName(column->col_type)});
     }
     return table;
 }
@@ -338,11 +337,15 @@ qint64 MdbAccessReader::recordedRowCount(const QString& name) const
 void MdbAccessReader::readRows(const QString& name, const std::function<void(const AccessRow&)>& visit) const
 {
     const OpenTable open = openByName(name);
-    describe(open); // refuses the columns it cannot carry over
-    AccessRow row(open.definition->num_cols);
+    std::vector<unsigned int> readColumns; // the places in the row of those that describe() lists
+    for (unsigned int i = 0; i < open.definition->num_cols; ++i) {
+        if (columnType(columnAt(open.definition.get(), i)->col_type))
+            readColumns.push_back(i);
+    }
+    AccessRow row(readColumns.size());
     walkRows(open, [&](const std::vector<MdbField>& fields) {
-        for (unsigned int i = 0; i < open.definition->num_cols; ++i)
-            row[i] = valueOf(open, *columnAt(open.definition.get(), i), fields[i]);
+        for (std::size_t i = 0; i < readColumns.size(); ++i)
+            row[i] = valueOf(open, *columnAt(open.definition.get(), readColumns[i]), fields[readColumns[i]]);
         visit(row);
     });
 }

@@ -1,39 +1,52 @@
 // punchclock-createdb import-access as a site runs it: its output and exit statuses, and the
-// punch clock's own work (a punch, an export's staging) on the database it made.
+// punch clock's own work (a punch, punchclock-export's workbook) on the database it made.
 #include "AccessFixtures.h"
+#include "AccessImport.h"
 #include "Connection.h"
-#include "ExportStaging.h"
 #include "OtherProgram.h"
+#include "ProgramRun.h"
 #include "PunchRecorder.h"
-#include "PunchSearch.h"
-#include "RecordQuery.h"
-#include "Tables.h"
 #include "TemporaryWorkingDirectory.h"
+#include "TestDatabases.h"
+#include "WriteFile.h"
 
 #include <QDir>
-#include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString command = QStringLiteral(PUNCHCLOCK_BINARY_DIR "/app/punchclock-createdb");
+const QString createdbCommand = QStringLiteral(PUNCHCLOCK_BINARY_DIR "/app/punchclock-createdb");
+const QString exportCommand = QStringLiteral(PUNCHCLOCK_BINARY_DIR "/export/punchclock-export");
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run createdb(const QStringList& arguments)
+ProgramRun createdb(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(command, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        qFatal("punchclock-createdb did not finish");
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(createdbCommand, arguments);
+}
+
+// The rows of the workbook's first sheet as xlrd reads them (tests/export/read_xls.py), "|"
+// between the cells: a text cell as its text, another as "type: value".
+QStringList workbookRows(const QString& path)
+{
+    const ProgramRun read =
+        runProgram(u"/usr/bin/python3"_s, {QStringLiteral(PUNCHCLOCK_SOURCE_DIR "/tests/export/read_xls.py"), path});
+    if (read.exitCode != 0)
+        qFatal("read_xls.py failed: %s", qPrintable(read.err));
+    const QJsonDocument book = QJsonDocument::fromJson(read.out.toUtf8());
+    QStringList rows;
+    for (const QJsonValue& row : book[u"sheets"_s][0][u"rows"_s].toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray()) {
+            const QString type = cell[0].toString();
+            const QString value = cell[1].toVariant().toString();
+            cells.append(type == "text"_L1 ? value : type + u": "_s + value);
+        }
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
 }
 
 } // namespace
@@ -77,7 +90,7 @@ private Q_SLOTS:
         QFETCH(QString, out);
         QFETCH(QString, err);
         const TemporaryWorkingDirectory workingDir;
-        const Run run = createdb(arguments);
+        const ProgramRun run = createdb(arguments);
         QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
         QVERIFY2(run.err.startsWith(err), qPrintable(run.err));
         QCOMPARE(run.err.isEmpty(), err.isEmpty());
@@ -93,20 +106,59 @@ private Q_SLOTS:
         }
     }
 
-    // The site's own database after the import works with the punch clock: "上班" and "下班"
-    // find the shift (the "下班" lookup needs pres_sys.comp to be the empty text), and the
-    // export stages a day's punches into ptemp beside the site's other rows.
-    void punchAndExportOnTheImportedDatabase()
+    // On a terminal (here script(1)'s) each table's rows show as they are copied, on one line
+    // that the table checks replace at the end.
+    void progressOnATerminal()
     {
         const TemporaryWorkingDirectory workingDir;
-        QCOMPARE(
-            createdb({u"import-access"_s, AccessFixtures::path(u"basedb.mdb"_s), u"database/basedb.mdb"_s}).exitCode,
-            1); // the folder is missing
-        QVERIFY(QDir().mkpath(u"database"_s));
-        QCOMPARE(
-            createdb({u"import-access"_s, AccessFixtures::path(u"basedb.mdb"_s), u"database/basedb.mdb"_s}).exitCode,
-            0);
-        const QString connectionString = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=database\\basedb.mdb"_s;
+        const QStringList command{createdbCommand, u"import-access"_s, AccessFixtures::path(u"basedb.mdb"_s),
+                                  u"new.db"_s};
+
+        const ProgramRun run = runProgram(u"/usr/bin/script"_s, {u"-qec"_s, command.join(u' '), u"/dev/null"_s});
+
+        QCOMPARE(run.exitCode, 0);
+        QString progress;
+        for (const QString& table : AccessImport::tableNames()) {
+            const qint64 rows =
+                AccessFixtures::expectedTable(u"basedb.expected.json"_s, table)[u"row_count"_s].toInteger();
+            progress += u"\r\033[K%1: %2 of %2 rows"_s.arg(table).arg(rows);
+        }
+        QVERIFY2(run.out.contains(progress + u"\r\033[Kemployee: 6 rows, sha256 "_s), qPrintable(run.out));
+    }
+
+    void punchAndExportOnTheImportedDatabase_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << u"sqlite"_s;
+        QTest::newRow("postgresql") << u"postgresql"_s;
+    }
+
+    // The site's own database after the import works with the punch clock: "上班" and "下班"
+    // find the shift (the "下班" lookup needs pres_sys.comp to be the empty text), and
+    // punchclock-export stages a day's punches into ptemp beside the site's other rows and writes
+    // them to its workbook.
+    void punchAndExportOnTheImportedDatabase()
+    {
+        QFETCH(QString, engine);
+        SKIP_UNLESS_AVAILABLE(engine);
+        const TemporaryWorkingDirectory workingDir;
+        const QString site = AccessFixtures::path(u"basedb.mdb"_s);
+        QString connectionString;
+        QString link; // the line of link.txt
+        if (engine == "sqlite"_L1) {
+            QCOMPARE(createdb({u"import-access"_s, site, u"database/basedb.mdb"_s}).exitCode,
+                     1); // the folder is missing
+            QVERIFY(QDir().mkpath(u"database"_s));
+            QCOMPARE(createdb({u"import-access"_s, site, u"database/basedb.mdb"_s}).exitCode, 0);
+            connectionString = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=database\\basedb.mdb"_s;
+            link = u"2,,,,,,database/,"_s;
+        } else {
+            connectionString = databases_.fresh(engine);
+            OtherProgram(connectionString).run(u"ALTER TABLE clock ADD COLUMN note varchar(100)"_s);
+            const QString dataSource = qEnvironmentVariable("PUNCHCLOCK_TEST_DSN");
+            QCOMPARE(createdb({u"import-access"_s, site, dataSource}).exitCode, 0);
+            link = u"1,%1,punchclock,postgres,,,,"_s.arg(dataSource);
+        }
         Connection connection(u"CUSConnection1"_s);
         connection.setConnectionString(connectionString);
 
@@ -117,23 +169,32 @@ private Q_SLOTS:
         punch.kind = PunchKind::ShiftEnd;
         punch.time = u"17:05"_s;
         recorder.record(punch);
-        OtherProgram site(connectionString);
-        QCOMPARE(site.rows(u"SELECT clock_emp, comp, class_no, class_item, clock_stime1, clock_etime1, clock_stime2, "
-                           "clock_etime2, clock_no FROM clock WHERE clock_dat1 = '2025/03/03'"_s),
+        OtherProgram database(connectionString);
+        QCOMPARE(database.rows(u"SELECT clock_emp, comp, class_no, class_item, clock_stime1, clock_etime1, "
+                               "clock_stime2, clock_etime2, clock_no FROM clock WHERE clock_dat1 = '2025/03/03'"_s),
                  QStringList{u"A001||01|日班|08:00|17:00|08:01|17:05|1001"_s});
 
-        RecordQuery search(u"clock_ADOQ"_s, connection, RecordQuery::WriteMode::Batch, PunchSearch::fields());
-        PunchSearch::run(search, u"上班"_s, u"2025/01/02"_s, u"2025/01/02"_s);
-        RecordQuery staging(u"clockexp_ADOQ"_s, connection, RecordQuery::WriteMode::Batch, Tables::ptemp());
-        ExportStaging::stage(search, staging, u"上班"_s);
-        QCOMPARE(site.rows(u"SELECT P00, P01, P02, P03, P04 FROM ptemp ORDER BY id"_s),
+        writeFile(u"link.txt"_s, link.toLatin1() + "\r\n");
+        QVERIFY(QDir().mkdir(u"temp"_s));
+        const ProgramRun exported = runProgram(
+            exportCommand, {u"--from"_s, u"2025/01/02"_s, u"--to"_s, u"2025/01/02"_s, u"--kind"_s, u"上班"_s});
+        QCOMPARE(exported.err, QString());
+        QCOMPARE(exported.exitCode, 0);
+        QCOMPARE(database.rows(u"SELECT P00, P01, P02, P03, P04 FROM ptemp ORDER BY id"_s),
                  (QStringList{u"薪資匯檔|A001|202501||"_s, u"薪資匯檔|A002|202501|NULL|NULL"_s,
                               u"請假匯檔|B001|20250110|8|0800"_s, u"||||"_s, u"NULL|X|NULL|NULL|NULL"_s,
                               u"卡鐘匯檔|1001|20250102|1|0802"_s, u"卡鐘匯檔|1001|20250102|2|1709"_s,
                               u"卡鐘匯檔|1002|20250102|1|0752"_s, u"卡鐘匯檔|1002|20250102|2|1712"_s,
                               u"卡鐘匯檔|1003|20250102|1|0748"_s, u"卡鐘匯檔|1003|20250102|2|1738"_s,
                               u"卡鐘匯檔|2001|20250102|1|0751"_s, u"卡鐘匯檔|2001|20250102|2|1723"_s}));
+        // The workbook holds the staged rows under its header.
+        QCOMPARE(workbookRows(u"temp/卡鐘匯檔.xls"_s),
+                 QStringList{u"卡號|日期|代號|時間"_s} +
+                     database.rows(u"SELECT P01, P02, P03, P04 FROM ptemp WHERE P00 = '卡鐘匯檔' ORDER BY id"_s));
     }
+
+private:
+    TestDatabases databases_;
 };
 
 QTEST_GUILESS_MAIN(TestCreatedbImport)

@@ -6,12 +6,12 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <filesystem>
@@ -179,11 +179,14 @@ private Q_SLOTS:
         startUp();
         TfrmSetup dialog(*module);
         fill(dialog, u"SQL"_s, {u"127.0.0.1,%1"_s.arg(silent.serverPort()), u"attend"_s, u"sa"_s});
-        QElapsedTimer elapsed;
-        elapsed.start();
         confirm(dialog);
         QCOMPARE(dialogs->takeTexts(), QStringList{u"資料庫連結錯誤請重新輸入"_s});
-        QVERIFY2(elapsed.elapsed() < 30'000, qPrintable(QString::number(elapsed.elapsed())));
+        // The dialog sent its login and, never answered, hung up itself: its own time-out ended
+        // the wait, not a refusal.
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QTcpSocket* link = silent.nextPendingConnection();
+        QTRY_COMPARE(link->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!link->readAll().isEmpty());
     }
 };
 

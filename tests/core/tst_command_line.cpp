@@ -33,6 +33,8 @@ void CommandLineTest::arguments_data()
         const QString name = QFileInfo(program).fileName();
         QTest::addRow("%s --help", qPrintable(name))
             << program << QStringList{u"--help"_s} << 0 << u"Usage: "_s + program << QString();
+        QTest::addRow("%s --help-all", qPrintable(name))
+            << program << QStringList{u"--help-all"_s} << 0 << u"Usage: "_s + program << QString();
         QTest::addRow("%s --version", qPrintable(name))
             << program << QStringList{u"--version"_s} << 0
             << name + u' ' + QStringLiteral(PUNCHCLOCK_VERSION) + u'\n' << QString();

@@ -2,16 +2,17 @@
 #include "FtpTestServer.h"
 #include "LocalClock.h"
 #include "OtherProgram.h"
+#include "ProgramRun.h"
 #include "RecordingDialogs.h"
 #include "Tclockout.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
+#include "WriteFile.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTest>
@@ -26,23 +27,10 @@ const QString shift = u"上班"_s;
 const QString overtime = u"加班"_s;
 const QString command = QStringLiteral(PUNCHCLOCK_BINARY_DIR "/export/punchclock-export");
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("Cannot write %s", qPrintable(path));
 }
 
 QByteArray big5(const QString& text)
@@ -72,7 +60,7 @@ private Q_SLOTS:
     void progressOnATerminal();
 
 private:
-    Run runCommand(const QStringList& arguments, const QString& program = command);
+    ProgramRun runCommand(const QStringList& arguments, const QString& program = command);
     QStringList exportRows();
     void addPunches();
     void writeTransferSettings(const FtpTestServer& server, const QString& unit);
@@ -114,15 +102,9 @@ void ExportCommandTest::addPunches()
     other_->run(u"INSERT INTO ptemp (P00, P01) VALUES ('卡鐘匯檔', 'an earlier export'), ('其他', 'kept')"_s);
 }
 
-Run ExportCommandTest::runCommand(const QStringList& arguments, const QString& program)
+ProgramRun ExportCommandTest::runCommand(const QStringList& arguments, const QString& program)
 {
-    QProcess process;
-    process.setWorkingDirectory(work_->path());
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000))
-        qFatal("punchclock-export did not finish");
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(program, arguments, work_->path());
 }
 
 QStringList ExportCommandTest::exportRows()
@@ -174,7 +156,7 @@ void ExportCommandTest::sameFilesAndRowsAsTheScreen()
     QVERIFY(QFile::remove(workbook));
     other_->run(u"DELETE FROM ptemp WHERE P00 = '卡鐘匯檔'"_s);
 
-    const Run run = runCommand({u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s, u"--kind"_s, kind});
+    const ProgramRun run = runCommand({u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s, u"--kind"_s, kind});
 
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
@@ -212,7 +194,7 @@ void ExportCommandTest::uploadChecksTheStoredFile()
     QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
     writeTransferSettings(server, u"總公司"_s);
 
-    const Run run =
+    const ProgramRun run =
         runCommand({u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s, u"--upload"_s, u"--unit"_s, u"A01"_s});
 
     QCOMPARE(run.exitCode, exitCode);
@@ -275,7 +257,8 @@ void ExportCommandTest::failedStep()
         QVERIFY(QDir(work_->path()).rmdir(u"temp"_s));
     const QStringList before = exportRows();
 
-    const Run run = runCommand(QStringList{u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s} + arguments);
+    const ProgramRun run =
+        runCommand(QStringList{u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s} + arguments);
 
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.startsWith(error), qPrintable(run.err));
@@ -289,7 +272,7 @@ void ExportCommandTest::failedUploadIsRetried()
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     writeTransferSettings(server, u"A01"_s);
 
-    const Run run = runCommand({u"--upload"_s, u"--retries"_s, u"2"_s, u"--retry-pause"_s, u"0"_s});
+    const ProgramRun run = runCommand({u"--upload"_s, u"--retries"_s, u"2"_s, u"--retry-pause"_s, u"0"_s});
 
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(server.commands().count("USER tester"), 3);
@@ -302,7 +285,7 @@ void ExportCommandTest::progressOnATerminal()
 {
     const QString line = QStringList{command, u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s}.join(u' ');
 
-    const Run run = runCommand({u"-qec"_s, line, u"/dev/null"_s}, u"/usr/bin/script"_s);
+    const ProgramRun run = runCommand({u"-qec"_s, line, u"/dev/null"_s}, u"/usr/bin/script"_s);
 
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains(u"\rstaging: 3 of 3 rows\r\033[Kstaging: 3 rows into ptemp"_s), qPrintable(run.out));

@@ -2,7 +2,6 @@
 #include "FtpTestServer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -117,15 +116,16 @@ void CurlFtpUploaderTest::failureThrows_data()
     QTest::addColumn<bool>("serverUp");
     QTest::addColumn<QByteArray>("directory");
     QTest::addColumn<bool>("localFileExists");
+    QTest::addColumn<QString>("reason"); // what the error says, in part
 
     using B = FtpTestServer::Behaviour;
-    QTest::newRow("server down") << B::Normal << false << "./daily/"_ba << true;
-    QTest::newRow("login refused") << B::RefuseLogin << true << "./daily/"_ba << true;
-    QTest::newRow("directory missing") << B::Normal << true << "./missing/"_ba << true;
-    QTest::newRow("local file missing") << B::Normal << true << "./daily/"_ba << false;
-    QTest::newRow("silent server") << B::Silent << true << "./daily/"_ba << true;
+    QTest::newRow("server down") << B::Normal << false << "./daily/"_ba << true << u"Couldn't connect to server"_s;
+    QTest::newRow("login refused") << B::RefuseLogin << true << "./daily/"_ba << true << u"Access denied: 530"_s;
+    QTest::newRow("directory missing") << B::Normal << true << "./missing/"_ba << true << u"failed with 550"_s;
+    QTest::newRow("local file missing") << B::Normal << true << "./daily/"_ba << false << u"Cannot read "_s;
+    QTest::newRow("silent server") << B::Silent << true << "./daily/"_ba << true << u"server response timeout"_s;
     QTest::newRow("line break in directory")
-        << B::Normal << true << "./daily/\r\nDELE other"_ba << true;
+        << B::Normal << true << "./daily/\r\nDELE other"_ba << true << u"contains a line break"_s;
     // clang-format on
 }
 
@@ -135,6 +135,7 @@ void CurlFtpUploaderTest::failureThrows()
     QFETCH(bool, serverUp);
     QFETCH(QByteArray, directory);
     QFETCH(bool, localFileExists);
+    QFETCH(QString, reason);
     FtpTestServer server(behaviour);
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     QVERIFY(QDir(server.rootPath()).mkdir(u"daily"_s));
@@ -144,11 +145,14 @@ void CurlFtpUploaderTest::failureThrows()
         localFileExists ? writeLocalFile(u"local.xls"_s, "content") : local_.filePath(u"absent.xls"_s);
     CurlFtpUploader uploader({.connectSeconds = 2, .responseSeconds = 2, .stallSeconds = 2});
 
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY_THROWS_EXCEPTION(UploadError, uploader.upload(request(server, directory, localPath)));
-    // A dead server must not keep the upload waiting for long.
-    QVERIFY(timer.elapsed() < 30000);
+    QString error;
+    try {
+        uploader.upload(request(server, directory, localPath));
+    } catch (const UploadError& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    // Each failure says its own reason; a silent server's is the end of the wait for its answer.
+    QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
 void CurlFtpUploaderTest::storedSizeIsChecked_data()

@@ -3,6 +3,7 @@
 // when it is refused or fails.
 #include "AccessFixtures.h"
 #include "AccessImport.h"
+#include "AlteredAccessReader.h"
 #include "ErrorText.h"
 #include "OtherProgram.h"
 #include "TableChecksum.h"
@@ -96,12 +97,7 @@ private Q_SLOTS:
         QCOMPARE(checksumRowText(row), text);
     }
 
-    void exactRows_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << u"sqlite"_s;
-        QTest::newRow("postgresql") << u"postgresql"_s;
-    }
+    void exactRows_data() { addTargetEngines(); }
 
     // Table by table the rows of the file, the column the punch clock does not know included,
     // and the checks say so with the fixture's checksums.
@@ -110,16 +106,9 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         SKIP_UNLESS_AVAILABLE(engine);
         QTemporaryDir folder;
-        AccessImport::Target target;
-        QString connectionString;
-        if (engine == "sqlite"_L1) {
-            target = AccessImport::Target::sqliteFile(folder.filePath(u"basedb.mdb"_s));
-            connectionString = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1"_s.arg(target.name);
-        } else {
-            connectionString = databases_.fresh(engine);
+        const auto [target, connectionString] = freshTarget(engine, folder);
+        if (engine != "sqlite"_L1)
             OtherProgram(connectionString).run(u"ALTER TABLE clock ADD COLUMN note varchar(100)"_s);
-            target = AccessImport::Target::dataSource(dataSource());
-        }
         QList<std::tuple<QString, qint64, qint64>> progress;
         const AccessImport::Result result = AccessImport::run(AccessFixtures::path(u"basedb.mdb"_s), target,
                                                               [&](const QString& table, qint64 done, qint64 expected) {
@@ -150,13 +139,16 @@ private Q_SLOTS:
         }
     }
 
+    void mediumFile_data() { addTargetEngines(); }
+
     // 18,000 rows: every table's count and checksum.
     void mediumFile()
     {
+        QFETCH(QString, engine);
+        SKIP_UNLESS_AVAILABLE(engine);
         QTemporaryDir folder;
         const AccessImport::Result result =
-            AccessImport::run(AccessFixtures::path(u"basedb-medium.mdb"_s),
-                              AccessImport::Target::sqliteFile(folder.filePath(u"basedb.mdb"_s)));
+            AccessImport::run(AccessFixtures::path(u"basedb-medium.mdb"_s), freshTarget(engine, folder).first);
         QVERIFY(result.allEqual());
         QCOMPARE(result.tables.size(), 5);
         for (const AccessImport::TableCheck& check : result.tables) {
@@ -186,6 +178,48 @@ private Q_SLOTS:
                      AccessImport::run(path, AccessImport::Target::sqliteFile(folder.filePath(u"basedb.mdb"_s)));
                  }),
                  u"'%1' %2"_s.arg(path, reason));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void refusedFileTables_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");     // empty: the whole table is missing
+        QTest::addColumn<QString>("accessType"); // empty: the column is missing
+        QTest::addColumn<QString>("error");      // %1: the file
+        QTest::newRow("a table missing") << u"pres_sys"_s << QString() << QString()
+                                         << u"'%1' has no table pres_sys, which the punch clock needs"_s;
+        QTest::newRow("a column missing")
+            << u"clock"_s << u"clock_emp"_s << QString()
+            << u"'%1': table clock has no column clock_emp, which the punch clock needs"_s;
+        QTest::newRow("a Memo column of the site's own")
+            << u"clock"_s << u"note"_s << u"Memo"_s
+            << u"'%1' has the column clock.note of the Access type Memo, which the import does not carry over"_s;
+        QTest::newRow("a Date/Time column the punch clock reads")
+            << u"clock"_s << u"clock_dat1"_s << u"Date/Time"_s
+            << u"'%1' has the column clock.clock_dat1 of the Access type Date/Time, which the import does not "
+               "carry over"_s;
+    }
+
+    // A table or a column the punch clock needs and the file lacks, or a column whose kind the
+    // tables do not hold, is named; nothing is made.
+    void refusedFileTables()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, accessType);
+        QFETCH(QString, error);
+        const QString path = AccessFixtures::path(u"basedb.mdb"_s);
+        const AlteredAccessReader reader(path, table, column, accessType);
+        QTemporaryDir folder;
+        QString text;
+        try {
+            AccessImport::run(reader, AccessImport::Target::sqliteFile(folder.filePath(u"basedb.mdb"_s)));
+        } catch (const AccessImport::Error& e) {
+            text = QString::fromUtf8(e.what());
+            QCOMPARE(e.table(), table);
+        }
+        QCOMPARE(text, error.arg(path));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
@@ -264,6 +298,25 @@ private Q_SLOTS:
     }
 
 private:
+    static void addTargetEngines()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << u"sqlite"_s;
+        QTest::newRow("postgresql") << u"postgresql"_s;
+    }
+
+    // The import's target on the engine, made anew (a new SQLite file in `folder`, or the test
+    // server's database with its tables fresh), with the connection string that reads it.
+    std::pair<AccessImport::Target, QString> freshTarget(const QString& engine, const QTemporaryDir& folder)
+    {
+        if (engine == "sqlite"_L1) {
+            const QString path = folder.filePath(u"basedb.mdb"_s);
+            return {AccessImport::Target::sqliteFile(path),
+                    u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1"_s.arg(path)};
+        }
+        return {AccessImport::Target::dataSource(dataSource()), databases_.fresh(engine)};
+    }
+
     TestDatabases databases_;
 };
 

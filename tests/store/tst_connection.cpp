@@ -156,7 +156,7 @@ void TestConnection::engineSettings()
              error);
     if (!error.isEmpty())
         return;
-    QCOMPARE(settings.engine == EngineSettings::Engine::SQLite, sqlite);
+    QCOMPARE(settings.dialect == SqlDialect::SQLite, sqlite);
     QCOMPARE(sqlite ? settings.filePath : settings.databaseName, target);
 }
 

@@ -3,12 +3,12 @@
 // its exit status.
 #include "AttendanceFixture.h"
 #include "OtherProgram.h"
+#include "ProgramRun.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
+#include "WriteFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <optional>
@@ -18,19 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString command = QStringLiteral(PUNCHCLOCK_BINARY_DIR "/export/attendance/punchclock-check");
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("Cannot write %s", qPrintable(path));
-}
 
 QStringList tabbed(const QList<QStringList>& rows)
 {
@@ -57,7 +44,7 @@ private Q_SLOTS:
     void exitStatus();
 
 private:
-    Run runCommand(const QStringList& arguments);
+    ProgramRun runCommand(const QStringList& arguments);
 
     std::optional<TemporaryWorkingDirectory> work_;
     std::optional<OtherProgram> database_;
@@ -78,20 +65,14 @@ void AttendanceCommandTest::cleanup()
     work_.reset();
 }
 
-Run AttendanceCommandTest::runCommand(const QStringList& arguments)
+ProgramRun AttendanceCommandTest::runCommand(const QStringList& arguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(work_->path());
-    process.start(command, arguments);
-    if (!process.waitForFinished(120000))
-        qFatal("punchclock-check did not finish");
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(command, arguments, work_->path());
 }
 
 void AttendanceCommandTest::sampleMonthAndItsWorkbook()
 {
-    const Run run = runCommand({u"--month"_s, u"2024/05"_s, u"--output"_s, u"temp/check.xls"_s});
+    const ProgramRun run = runCommand({u"--month"_s, u"2024/05"_s, u"--output"_s, u"temp/check.xls"_s});
 
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 1);
@@ -124,7 +105,7 @@ void AttendanceCommandTest::days()
     QFETCH(int, exitCode);
     QFETCH(QStringList, findings);
 
-    const Run run = runCommand(arguments);
+    const ProgramRun run = runCommand(arguments);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, exitCode);
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
@@ -139,7 +120,7 @@ void AttendanceCommandTest::lastFullMonthByDefault()
     const QString day = u"%1/02"_s.arg(lastMonth.toString(u"yyyy/MM"_s));
     AttendanceFixture::addClock(*database_, {{u"E01"_s, {}, {}, {}, day, u"08:00"_s, {}}});
 
-    const Run run = runCommand({});
+    const ProgramRun run = runCommand({});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts).first(),
@@ -198,7 +179,7 @@ void AttendanceCommandTest::exitStatus()
         writeFile(work_->filePath(u"check.ini"_s), ini);
     if (!dropColumn.isEmpty())
         database_->run(u"ALTER TABLE clock DROP COLUMN %1"_s.arg(dropColumn));
-    const Run run = runCommand(arguments);
+    const ProgramRun run = runCommand(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.out.contains(out), qPrintable(run.out));
     QVERIFY2(run.err.startsWith(err), qPrintable(run.err));
