@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -74,22 +72,6 @@ void makeDatabaseFolder(MadeEntries& made)
     made.add(databaseFolder);
 }
 
-// The schema is written through a connection of its own, closed again before the file is
-// renamed.
-void installSchemaInto(const QString& path)
-{
-    struct ConnectionRemoval {
-        QString name;
-        ~ConnectionRemoval() { QSqlDatabase::removeDatabase(name); }
-    } removal{QStringLiteral("first-start")};
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), removal.name);
-    db.setDatabaseName(path);
-    if (!db.open())
-        throw DatabaseError(QStringLiteral("Cannot open '%1': %2").arg(path, db.lastError().text()));
-    installSchema(db, SqlDialect::SQLite, false);
-    db.close();
-}
-
 // Written under a temporary name beside it, so that the file never exists half made.
 void writeNewDatabase(MadeEntries& made)
 {
@@ -97,7 +79,8 @@ void writeNewDatabase(MadeEntries& made)
     if (!temporary.open())
         throw failure(QStringLiteral("Cannot make a file beside '%1': %2").arg(databaseFile, temporary.errorString()));
     temporary.close();
-    installSchemaInto(temporary.fileName());
+    // The schema is written through a connection of its own, closed again before the rename.
+    installSchemaAt(SqlDialect::SQLite, temporary.fileName(), false);
     if (!QFile::rename(temporary.fileName(), databaseFile))
         throw failure(QStringLiteral("Cannot rename '%1' to '%2'").arg(temporary.fileName(), databaseFile));
     temporary.setAutoRemove(false);

@@ -215,3 +215,19 @@ void installSchema(QSqlDatabase& db, const SqlDialect& dialect, bool withDemoRow
     if (!db.commit())
         throw DatabaseError(db.lastError().text());
 }
+
+void installSchemaAt(const SqlDialect& dialect, const QString& target, bool withDemoRows)
+{
+    // Declared first, so that the connection is removed after the database object below is gone,
+    // whichever way the function ends.
+    struct Removal {
+        QString name;
+        ~Removal() { QSqlDatabase::removeDatabase(name); }
+    } removal{QStringLiteral("schema-installer")};
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.qtDriver(), removal.name);
+    db.setDatabaseName(target);
+    if (!db.open())
+        throw DatabaseError(QStringLiteral("Cannot open '%1': %2").arg(target, db.lastError().text()));
+    installSchema(db, dialect, withDemoRows);
+    db.close();
+}

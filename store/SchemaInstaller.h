@@ -16,6 +16,11 @@ void addDemoRows(QSqlDatabase& db);
 // The tables, and the demo rows when asked, in one transaction: all of it or nothing.
 void installSchema(QSqlDatabase& db, const SqlDialect& dialect, bool withDemoRows);
 
+// The same through a connection of its own, opened by the dialect's driver on the target as it
+// stands (an SQLite file, made when it does not exist, or an ODBC connection string) and closed
+// again before it returns. Raises DatabaseError.
+void installSchemaAt(const SqlDialect& dialect, const QString& target, bool withDemoRows);
+
 // An index that the schema script creates.
 struct SchemaIndex {
     QString name;

@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QTextStream>
 
 #include <optional>
@@ -35,14 +34,7 @@ void createDatabase(const SqlDialect& dialect, const QString& target, bool demo)
 {
     if (!dialect.throughOdbc() && QFileInfo::exists(target))
         throw DatabaseError(QStringLiteral("%1 exists already").arg(target));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(dialect.qtDriver(), QStringLiteral("createdb"));
-        db.setDatabaseName(target);
-        if (!db.open())
-            throw DatabaseError(db.lastError().text());
-        installSchema(db, dialect, demo);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("createdb"));
+    installSchemaAt(dialect, target, demo);
 }
 
 // Opened as the punch clock opens it, so that a missing or foreign file is refused, not created.
