@@ -13,6 +13,7 @@
 #include "CheckSettings.h"
 #include "Connection.h"
 #include "PunchTexts.h"
+#include "SqlDialect.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
 
@@ -169,12 +170,9 @@ void fillDatabase(const QString& path)
 // forward only, each value a QString), the floor of any reading on Qt's driver.
 
 // The program's conditions on the table's rows, as one text.
-std::string conditions(const char* date, const char* start, const char* end, const QDate& first, const QDate& last)
+std::string conditions(const char* date, const QDate& first, const QDate& last)
 {
-    return " " + windowConditions(QString::fromLatin1(date), QString::fromLatin1(start), QString::fromLatin1(end),
-                                  first, last)
-                     .join(u' ')
-                     .toStdString();
+    return " " + windowConditions(SqlDialect::SQLite, QString::fromLatin1(date), first, last).join(u' ').toStdString();
 }
 
 class QtRows {
@@ -271,7 +269,7 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
 
     auto clock = rows("select clock_emp, class_no, clock_stime1, clock_etime1, clock_dat2, clock_stime2, "
                       "clock_etime2 from clock" +
-                      conditions("clock_dat2", "clock_stime2", "clock_etime2", window.shiftsFirst, window.shiftsLast));
+                      conditions("clock_dat2", window.shiftsFirst, window.shiftsLast));
     while (clock.step()) {
         if (PunchTexts::isBlank(clock.text(5)) && PunchTexts::isBlank(clock.text(6)))
             continue;
@@ -300,9 +298,8 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
         records.shifts.push_back(shift);
     }
 
-    auto overtime =
-        rows("select pres_emp, pres_sdate, pres_stime, pres_etime, pres_hour from pre_over" +
-             conditions("pres_sdate", "pres_stime", "pres_etime", window.overtimeFirst, window.overtimeLast));
+    auto overtime = rows("select pres_emp, pres_sdate, pres_stime, pres_etime, pres_hour from pre_over" +
+                         conditions("pres_sdate", window.overtimeFirst, window.overtimeLast));
     while (overtime.step()) {
         AttendanceRecords::Overtime row;
         row.hours = overtime.number(4);
