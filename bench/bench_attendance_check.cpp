@@ -1,5 +1,5 @@
-// The attendance check of a year of 300 employees' punches: the program's check (the record
-// store reading clock, pre_over, pres_sys and employee, then the rules) beside the same rules
+// The attendance check of a year of 300 employees' punches: the program's check (reading clock,
+// pre_over, pres_sys and employee as it reads an SQLite file, then the rules) beside the same rules
 // fed the most direct way (one pass over each table's rows through SQLite's C API, the texts
 // read straight from SQLite's bytes), in one run; the same rules fed through Qt SQL alone, which
 // shows what Qt's driver costs before the record store; and punchclock-check over the same year
@@ -217,10 +217,16 @@ public:
         }
     }
 
-    template <typename Rows> std::optional<int> day(const Rows& row, int column, int employee, const char* name)
+    // A readable day outside the window belongs to another period, as in the program.
+    template <typename Rows>
+    std::optional<int> day(const Rows& row, int column, int employee, const char* name, const QDate& first,
+                           const QDate& last)
     {
-        if (const std::optional<int> day = PunchTexts::day(row.text(column)))
+        if (const std::optional<int> day = PunchTexts::day(row.text(column))) {
+            if (*day < first.toJulianDay() || *day > last.toJulianDay())
+                return std::nullopt;
             return day;
+        }
         const QString text = row.string(column);
         records_.unreadable.push_back({employee, AttendanceRecords::notSet,
                                        PunchTexts::lenientDay(row.text(column)).value_or(AttendanceRecords::notSet),
@@ -275,7 +281,8 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
             continue;
         AttendanceRecords::Shift shift;
         shift.employee = reader.employee(clock, 0);
-        const std::optional<int> day = reader.day(clock, 4, shift.employee, "clock_dat2");
+        const std::optional<int> day =
+            reader.day(clock, 4, shift.employee, "clock_dat2", window.shiftsFirst, window.shiftsLast);
         if (!day)
             continue;
         shift.day = *day;
@@ -306,7 +313,8 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
         if (PunchTexts::isBlank(overtime.text(2)) && PunchTexts::isBlank(overtime.text(3)) && row.hours == 0)
             continue;
         row.employee = reader.employee(overtime, 0);
-        const std::optional<int> day = reader.day(overtime, 1, row.employee, "pres_sdate");
+        const std::optional<int> day =
+            reader.day(overtime, 1, row.employee, "pres_sdate", window.overtimeFirst, window.overtimeLast);
         if (!day)
             continue;
         row.day = *day;

@@ -124,7 +124,7 @@ public:
     }
 
     // Starts a row: its employee, and its day or nothing. A date that cannot be read is noted
-    // with the day it seems to mean; a readable one outside the window belongs to another
+    // with the day it clearly means; a readable one outside the window belongs to another
     // period (it is read for being written another way) and leaves the row out unnoted.
     template <typename Row> std::optional<int> startRow(const Row& row, int employeeColumn)
     {

@@ -224,8 +224,8 @@ private:
         }
     }
 
-    // Found in the period of its day; a date that cannot be read is placed by the day it seems
-    // to mean, and one that means no day at all is found in every period, so that it is fixed.
+    // Found in the period of its day; a date that cannot be read is placed by the day it clearly
+    // means, and one that means no single day is found in every period, so that it is mended.
     void addUnreadable(const AttendanceRecords::Unreadable& row)
     {
         if (row.punched && row.day != notSet)
