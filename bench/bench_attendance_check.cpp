@@ -2,8 +2,10 @@
 // pre_over, pres_sys and employee as it reads an SQLite file, then the rules) beside the same rules
 // fed the most direct way (one pass over each table's rows through SQLite's C API, the texts
 // read straight from SQLite's bytes), in one run; the same rules fed through Qt SQL alone, which
-// shows what Qt's driver costs before the record store; and punchclock-check over the same year
-// as a process of its own. Prints the times, the best of a few runs, and the ratios.
+// shows what Qt's driver costs; a month of that year checked both ways, and directly with the
+// index search of its days alone, which shows what looking at every date for those written another
+// way costs; and punchclock-check over the year as a process of its own. Prints the times, the
+// best of a few runs, and the ratios.
 //   bench_attendance_check [RUNS]
 #include "AttendanceCheck.h"
 #include "AttendanceReader.h"
@@ -45,6 +47,7 @@ constexpr int employees = 300;
 const QDate firstDay(2023, 1, 1);
 constexpr int days = 365;
 const CheckPeriod year{QDate(2023, 1, 1), QDate(2023, 12, 31)};
+const CheckPeriod may = CheckPeriod::month(QDate(2023, 5, 1));
 const QDateTime now(QDate(2024, 1, 10), QTime(12, 0));
 
 class Statement {
@@ -169,10 +172,16 @@ void fillDatabase(const QString& path)
 // C API (the texts read straight from SQLite's bytes), or through Qt SQL alone (QSqlQuery,
 // forward only, each value a QString), the floor of any reading on Qt's driver.
 
+// Which of the program's conditions a direct reading uses: all, or the days' term alone (an
+// index search that looks at no date outside the days, and so misses the dates written another
+// way: only to show what looking at every date costs).
+enum class Terms { All, DaysAlone };
+
 // The program's conditions on the table's rows, as one text.
-std::string conditions(const char* date, const QDate& first, const QDate& last)
+std::string conditions(const char* date, const QDate& first, const QDate& last, Terms terms)
 {
-    return " " + windowConditions(SqlDialect::SQLite, QString::fromLatin1(date), first, last).join(u' ').toStdString();
+    const QStringList all = windowConditions(SqlDialect::SQLite, QString::fromLatin1(date), first, last);
+    return " " + (terms == Terms::All ? all : all.mid(0, 1)).join(u' ').toStdString();
 }
 
 class QtRows {
@@ -253,9 +262,11 @@ private:
 };
 
 // The records of the rows that rows(sql) gives.
-template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSettings& settings)
+template <typename Open>
+AttendanceRecords readDirectly(Open rows, const CheckPeriod& period, const CheckSettings& settings,
+                               Terms terms = Terms::All)
 {
-    const ReadWindow window = readWindow(year, settings);
+    const ReadWindow window = readWindow(period, settings);
     AttendanceRecords records;
     DirectReader reader(records);
 
@@ -275,7 +286,7 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
 
     auto clock = rows("select clock_emp, class_no, clock_stime1, clock_etime1, clock_dat2, clock_stime2, "
                       "clock_etime2 from clock" +
-                      conditions("clock_dat2", window.shiftsFirst, window.shiftsLast));
+                      conditions("clock_dat2", window.shiftsFirst, window.shiftsLast, terms));
     while (clock.step()) {
         if (PunchTexts::isBlank(clock.text(5)) && PunchTexts::isBlank(clock.text(6)))
             continue;
@@ -306,7 +317,7 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
     }
 
     auto overtime = rows("select pres_emp, pres_sdate, pres_stime, pres_etime, pres_hour from pre_over" +
-                         conditions("pres_sdate", window.overtimeFirst, window.overtimeLast));
+                         conditions("pres_sdate", window.overtimeFirst, window.overtimeLast, terms));
     while (overtime.step()) {
         AttendanceRecords::Overtime row;
         row.hours = overtime.number(4);
@@ -329,12 +340,13 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
     return records;
 }
 
-AttendanceFindings checkThroughSqlite(const QString& path, const CheckSettings& settings)
+AttendanceFindings checkThroughSqlite(const QString& path, const CheckPeriod& period, const CheckSettings& settings,
+                                      Terms terms = Terms::All)
 {
     Database db(path);
     return applyAttendanceRules(
-        readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, settings), year, settings,
-        now);
+        readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, period, settings, terms),
+        period, settings, now);
 }
 
 AttendanceFindings checkThroughQt(const QString& connectionString, const CheckSettings& settings)
@@ -342,17 +354,18 @@ AttendanceFindings checkThroughQt(const QString& connectionString, const CheckSe
     Connection connection(u"qt-sql"_s);
     connection.setConnectionString(connectionString);
     const QSqlDatabase db = connection.database();
-    return applyAttendanceRules(readDirectly([&db](const std::string& sql) { return QtRows(db, sql); }, settings), year,
-                                settings, now);
+    return applyAttendanceRules(readDirectly([&db](const std::string& sql) { return QtRows(db, sql); }, year, settings),
+                                year, settings, now);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-AttendanceFindings checkByProgram(const QString& connectionString, const CheckSettings& settings)
+AttendanceFindings checkByProgram(const QString& connectionString, const CheckPeriod& period,
+                                  const CheckSettings& settings)
 {
     Connection connection(u"bench"_s);
     connection.setConnectionString(connectionString);
-    return checkAttendance(connection, year, settings, now);
+    return checkAttendance(connection, period, settings, now);
 }
 
 // How long the work took, in seconds; what it returned goes to `findings`.
@@ -407,20 +420,39 @@ int main(int argc, char** argv)
         double directSeconds = 1e9;
         double qtSeconds = 1e9;
         for (int run = 0; run < runs; ++run) {
-            programSeconds = std::min(programSeconds,
-                                      seconds([&] { return checkByProgram(connectionString, settings); }, byProgram));
+            programSeconds = std::min(
+                programSeconds, seconds([&] { return checkByProgram(connectionString, year, settings); }, byProgram));
             directSeconds =
-                std::min(directSeconds, seconds([&] { return checkThroughSqlite(path, settings); }, direct));
+                std::min(directSeconds, seconds([&] { return checkThroughSqlite(path, year, settings); }, direct));
             qtSeconds =
                 std::min(qtSeconds, seconds([&] { return checkThroughQt(connectionString, settings); }, throughQt));
         }
         if (byProgram != direct || throughQt != direct)
             throw std::runtime_error("the ways found different things");
+        // A month of the year: the program, directly, and directly with the days' term alone.
+        AttendanceFindings monthByProgram;
+        AttendanceFindings monthDirect;
+        AttendanceFindings monthByDays;
+        double monthProgramSeconds = 1e9;
+        double monthDirectSeconds = 1e9;
+        double monthDaysSeconds = 1e9;
+        for (int run = 0; run < runs; ++run) {
+            monthProgramSeconds =
+                std::min(monthProgramSeconds,
+                         seconds([&] { return checkByProgram(connectionString, may, settings); }, monthByProgram));
+            monthDirectSeconds = std::min(
+                monthDirectSeconds, seconds([&] { return checkThroughSqlite(path, may, settings); }, monthDirect));
+            monthDaysSeconds = std::min(
+                monthDaysSeconds,
+                seconds([&] { return checkThroughSqlite(path, may, settings, Terms::DaysAlone); }, monthByDays));
+        }
+        if (monthByProgram != monthDirect || monthByDays != monthDirect)
+            throw std::runtime_error("the ways found different things in May");
         double rulesSeconds = 1e9;
         {
             Database db(path);
             const AttendanceRecords records =
-                readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, settings);
+                readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, year, settings);
             AttendanceFindings found;
             for (int run = 0; run < runs; ++run)
                 rulesSeconds = std::min(
@@ -438,6 +470,10 @@ int main(int argc, char** argv)
         out << QString::asprintf("| the same rules, rows read through Qt SQL alone | %.3f s | %.3f s | %.2f |\n",
                                  qtSeconds, directSeconds, qtSeconds / directSeconds);
         out << QString::asprintf("| the rules alone, on the records in memory | %.3f s | | |\n", rulesSeconds);
+        out << QString::asprintf("| a month's check (May, %lld findings) | %.3f s | %.3f s | %.2f |\n",
+                                 qlonglong(monthByProgram.size()), monthProgramSeconds, monthDirectSeconds,
+                                 monthProgramSeconds / monthDirectSeconds);
+        out << QString::asprintf("| the same month directly, the days' term alone | | %.3f s | |\n", monthDaysSeconds);
         out << QString::asprintf("| punchclock-check, the whole process | %.3f s | | |\n", command);
     } catch (const std::exception& error) {
         QTextStream(stderr) << "bench_attendance_check: " << error.what() << "\n";
