@@ -37,7 +37,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -377,6 +380,32 @@ template <typename Work> double seconds(Work&& work, AttendanceFindings& finding
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// One way of doing the work that others do alike: its shortest time and what it found.
+struct Way {
+    // Not explicit: a list of the works makes the list of ways.
+    Way(std::function<AttendanceFindings()> work)
+        : work(std::move(work))
+    {
+    }
+    std::function<AttendanceFindings()> work;
+    double seconds = 1e9;
+    AttendanceFindings found;
+};
+
+// Runs each way `runs` times, alternately, so that all meet the same state of the machine, and
+// checks that they found the same.
+void runAlternately(std::vector<Way>& ways, int runs, const std::string& what)
+{
+    for (int run = 0; run < runs; ++run) {
+        for (Way& way : ways)
+            way.seconds = std::min(way.seconds, seconds(way.work, way.found));
+    }
+    for (const Way& way : ways) {
+        if (way.found != ways.front().found)
+            throw std::runtime_error("the ways found different things in " + what);
+    }
+}
+
 double commandSeconds(int runs, const QString& folder)
 {
     double best = 1e9;
@@ -412,42 +441,22 @@ int main(int argc, char** argv)
         link.close();
         const CheckSettings settings;
 
-        AttendanceFindings byProgram;
-        AttendanceFindings direct;
-        AttendanceFindings throughQt;
-        // Alternated, so that all meet the same state of the machine.
-        double programSeconds = 1e9;
-        double directSeconds = 1e9;
-        double qtSeconds = 1e9;
-        for (int run = 0; run < runs; ++run) {
-            programSeconds = std::min(
-                programSeconds, seconds([&] { return checkByProgram(connectionString, year, settings); }, byProgram));
-            directSeconds =
-                std::min(directSeconds, seconds([&] { return checkThroughSqlite(path, year, settings); }, direct));
-            qtSeconds =
-                std::min(qtSeconds, seconds([&] { return checkThroughQt(connectionString, settings); }, throughQt));
-        }
-        if (byProgram != direct || throughQt != direct)
-            throw std::runtime_error("the ways found different things");
-        // A month of the year: the program, directly, and directly with the days' term alone.
-        AttendanceFindings monthByProgram;
-        AttendanceFindings monthDirect;
-        AttendanceFindings monthByDays;
-        double monthProgramSeconds = 1e9;
-        double monthDirectSeconds = 1e9;
-        double monthDaysSeconds = 1e9;
-        for (int run = 0; run < runs; ++run) {
-            monthProgramSeconds =
-                std::min(monthProgramSeconds,
-                         seconds([&] { return checkByProgram(connectionString, may, settings); }, monthByProgram));
-            monthDirectSeconds = std::min(
-                monthDirectSeconds, seconds([&] { return checkThroughSqlite(path, may, settings); }, monthDirect));
-            monthDaysSeconds = std::min(
-                monthDaysSeconds,
-                seconds([&] { return checkThroughSqlite(path, may, settings, Terms::DaysAlone); }, monthByDays));
-        }
-        if (monthByProgram != monthDirect || monthByDays != monthDirect)
-            throw std::runtime_error("the ways found different things in May");
+        // The year, and a month of it: the program, directly, and through Qt SQL alone or
+        // directly with the days' term alone.
+        std::vector<Way> yearWays{
+            {[&] { return checkByProgram(connectionString, year, settings); }},
+            {[&] { return checkThroughSqlite(path, year, settings); }},
+            {[&] { return checkThroughQt(connectionString, settings); }},
+        };
+        runAlternately(yearWays, runs, "the year");
+        std::vector<Way> monthWays{
+            {[&] { return checkByProgram(connectionString, may, settings); }},
+            {[&] { return checkThroughSqlite(path, may, settings); }},
+            {[&] { return checkThroughSqlite(path, may, settings, Terms::DaysAlone); }},
+        };
+        runAlternately(monthWays, runs, "May");
+        const auto& [program, direct, throughQt] = std::tie(yearWays[0], yearWays[1], yearWays[2]);
+        const auto& [monthByProgram, monthDirect, monthByDays] = std::tie(monthWays[0], monthWays[1], monthWays[2]);
         double rulesSeconds = 1e9;
         {
             Database db(path);
@@ -462,18 +471,19 @@ int main(int argc, char** argv)
 
         QTextStream out(stdout);
         out << "attendance check of 2023: " << employees << " employees, " << employees * days << " rows of clock, "
-            << employees * days / 5 << " of pre_over; " << byProgram.size() << " findings; best of " << runs
+            << employees * days / 5 << " of pre_over; " << program.found.size() << " findings; best of " << runs
             << " runs\n";
         out << "| measure | program | direct | ratio |\n|---|---|---|---|\n";
-        out << QString::asprintf("| the check (read and rules) | %.3f s | %.3f s | %.2f |\n", programSeconds,
-                                 directSeconds, programSeconds / directSeconds);
+        out << QString::asprintf("| the check (read and rules) | %.3f s | %.3f s | %.2f |\n", program.seconds,
+                                 direct.seconds, program.seconds / direct.seconds);
         out << QString::asprintf("| the same rules, rows read through Qt SQL alone | %.3f s | %.3f s | %.2f |\n",
-                                 qtSeconds, directSeconds, qtSeconds / directSeconds);
+                                 throughQt.seconds, direct.seconds, throughQt.seconds / direct.seconds);
         out << QString::asprintf("| the rules alone, on the records in memory | %.3f s | | |\n", rulesSeconds);
         out << QString::asprintf("| a month's check (May, %lld findings) | %.3f s | %.3f s | %.2f |\n",
-                                 qlonglong(monthByProgram.size()), monthProgramSeconds, monthDirectSeconds,
-                                 monthProgramSeconds / monthDirectSeconds);
-        out << QString::asprintf("| the same month directly, the days' term alone | | %.3f s | |\n", monthDaysSeconds);
+                                 qlonglong(monthByProgram.found.size()), monthByProgram.seconds, monthDirect.seconds,
+                                 monthByProgram.seconds / monthDirect.seconds);
+        out << QString::asprintf("| the same month directly, the days' term alone | | %.3f s | |\n",
+                                 monthByDays.seconds);
         out << QString::asprintf("| punchclock-check, the whole process | %.3f s | | |\n", command);
     } catch (const std::exception& error) {
         QTextStream(stderr) << "bench_attendance_check: " << error.what() << "\n";
