@@ -1,9 +1,11 @@
-// The attendance check of a year of 300 employees' punches: the program's check (the record
-// store reading clock, pre_over, pres_sys and employee, then the rules) beside the same rules
+// The attendance check of a year of 300 employees' punches: the program's check (reading clock,
+// pre_over, pres_sys and employee as it reads an SQLite file, then the rules) beside the same rules
 // fed the most direct way (one pass over each table's rows through SQLite's C API, the texts
 // read straight from SQLite's bytes), in one run; the same rules fed through Qt SQL alone, which
-// shows what Qt's driver costs before the record store; and punchclock-check over the same year
-// as a process of its own. Prints the times, the best of a few runs, and the ratios.
+// shows what Qt's driver costs; a month of that year checked both ways, and directly with the
+// index search of its days alone, which shows what looking at every date for those written another
+// way costs; and punchclock-check over the year as a process of its own. Prints the times, the
+// best of a few runs, and the ratios.
 //   bench_attendance_check [RUNS]
 #include "AttendanceCheck.h"
 #include "AttendanceReader.h"
@@ -13,6 +15,7 @@
 #include "CheckSettings.h"
 #include "Connection.h"
 #include "PunchTexts.h"
+#include "SqlDialect.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
 
@@ -34,7 +37,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +50,7 @@ constexpr int employees = 300;
 const QDate firstDay(2023, 1, 1);
 constexpr int days = 365;
 const CheckPeriod year{QDate(2023, 1, 1), QDate(2023, 12, 31)};
+const CheckPeriod may = CheckPeriod::month(QDate(2023, 5, 1));
 const QDateTime now(QDate(2024, 1, 10), QTime(12, 0));
 
 class Statement {
@@ -168,13 +175,16 @@ void fillDatabase(const QString& path)
 // C API (the texts read straight from SQLite's bytes), or through Qt SQL alone (QSqlQuery,
 // forward only, each value a QString), the floor of any reading on Qt's driver.
 
+// Which of the program's conditions a direct reading uses: all, or the days' term alone (an
+// index search that looks at no date outside the days, and so misses the dates written another
+// way: only to show what looking at every date costs).
+enum class Terms { All, DaysAlone };
+
 // The program's conditions on the table's rows, as one text.
-std::string conditions(const char* date, const char* start, const char* end, const QDate& first, const QDate& last)
+std::string conditions(const char* date, const QDate& first, const QDate& last, Terms terms)
 {
-    return " " + windowConditions(QString::fromLatin1(date), QString::fromLatin1(start), QString::fromLatin1(end),
-                                  first, last)
-                     .join(u' ')
-                     .toStdString();
+    const QStringList all = windowConditions(SqlDialect::SQLite, QString::fromLatin1(date), first, last);
+    return " " + (terms == Terms::All ? all : all.mid(0, 1)).join(u' ').toStdString();
 }
 
 class QtRows {
@@ -219,10 +229,16 @@ public:
         }
     }
 
-    template <typename Rows> std::optional<int> day(const Rows& row, int column, int employee, const char* name)
+    // A readable day outside the window belongs to another period, as in the program.
+    template <typename Rows>
+    std::optional<int> day(const Rows& row, int column, int employee, const char* name, const QDate& first,
+                           const QDate& last)
     {
-        if (const std::optional<int> day = PunchTexts::day(row.text(column)))
+        if (const std::optional<int> day = PunchTexts::day(row.text(column))) {
+            if (*day < first.toJulianDay() || *day > last.toJulianDay())
+                return std::nullopt;
             return day;
+        }
         const QString text = row.string(column);
         records_.unreadable.push_back({employee, AttendanceRecords::notSet,
                                        PunchTexts::lenientDay(row.text(column)).value_or(AttendanceRecords::notSet),
@@ -249,9 +265,11 @@ private:
 };
 
 // The records of the rows that rows(sql) gives.
-template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSettings& settings)
+template <typename Open>
+AttendanceRecords readDirectly(Open rows, const CheckPeriod& period, const CheckSettings& settings,
+                               Terms terms = Terms::All)
 {
-    const ReadWindow window = readWindow(year, settings);
+    const ReadWindow window = readWindow(period, settings);
     AttendanceRecords records;
     DirectReader reader(records);
 
@@ -271,13 +289,14 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
 
     auto clock = rows("select clock_emp, class_no, clock_stime1, clock_etime1, clock_dat2, clock_stime2, "
                       "clock_etime2 from clock" +
-                      conditions("clock_dat2", "clock_stime2", "clock_etime2", window.shiftsFirst, window.shiftsLast));
+                      conditions("clock_dat2", window.shiftsFirst, window.shiftsLast, terms));
     while (clock.step()) {
         if (PunchTexts::isBlank(clock.text(5)) && PunchTexts::isBlank(clock.text(6)))
             continue;
         AttendanceRecords::Shift shift;
         shift.employee = reader.employee(clock, 0);
-        const std::optional<int> day = reader.day(clock, 4, shift.employee, "clock_dat2");
+        const std::optional<int> day =
+            reader.day(clock, 4, shift.employee, "clock_dat2", window.shiftsFirst, window.shiftsLast);
         if (!day)
             continue;
         shift.day = *day;
@@ -300,16 +319,16 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
         records.shifts.push_back(shift);
     }
 
-    auto overtime =
-        rows("select pres_emp, pres_sdate, pres_stime, pres_etime, pres_hour from pre_over" +
-             conditions("pres_sdate", "pres_stime", "pres_etime", window.overtimeFirst, window.overtimeLast));
+    auto overtime = rows("select pres_emp, pres_sdate, pres_stime, pres_etime, pres_hour from pre_over" +
+                         conditions("pres_sdate", window.overtimeFirst, window.overtimeLast, terms));
     while (overtime.step()) {
         AttendanceRecords::Overtime row;
         row.hours = overtime.number(4);
         if (PunchTexts::isBlank(overtime.text(2)) && PunchTexts::isBlank(overtime.text(3)) && row.hours == 0)
             continue;
         row.employee = reader.employee(overtime, 0);
-        const std::optional<int> day = reader.day(overtime, 1, row.employee, "pres_sdate");
+        const std::optional<int> day =
+            reader.day(overtime, 1, row.employee, "pres_sdate", window.overtimeFirst, window.overtimeLast);
         if (!day)
             continue;
         row.day = *day;
@@ -324,12 +343,13 @@ template <typename Open> AttendanceRecords readDirectly(Open rows, const CheckSe
     return records;
 }
 
-AttendanceFindings checkThroughSqlite(const QString& path, const CheckSettings& settings)
+AttendanceFindings checkThroughSqlite(const QString& path, const CheckPeriod& period, const CheckSettings& settings,
+                                      Terms terms = Terms::All)
 {
     Database db(path);
     return applyAttendanceRules(
-        readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, settings), year, settings,
-        now);
+        readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, period, settings, terms),
+        period, settings, now);
 }
 
 AttendanceFindings checkThroughQt(const QString& connectionString, const CheckSettings& settings)
@@ -337,17 +357,18 @@ AttendanceFindings checkThroughQt(const QString& connectionString, const CheckSe
     Connection connection(u"qt-sql"_s);
     connection.setConnectionString(connectionString);
     const QSqlDatabase db = connection.database();
-    return applyAttendanceRules(readDirectly([&db](const std::string& sql) { return QtRows(db, sql); }, settings), year,
-                                settings, now);
+    return applyAttendanceRules(readDirectly([&db](const std::string& sql) { return QtRows(db, sql); }, year, settings),
+                                year, settings, now);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-AttendanceFindings checkByProgram(const QString& connectionString, const CheckSettings& settings)
+AttendanceFindings checkByProgram(const QString& connectionString, const CheckPeriod& period,
+                                  const CheckSettings& settings)
 {
     Connection connection(u"bench"_s);
     connection.setConnectionString(connectionString);
-    return checkAttendance(connection, year, settings, now);
+    return checkAttendance(connection, period, settings, now);
 }
 
 // How long the work took, in seconds; what it returned goes to `findings`.
@@ -357,6 +378,32 @@ template <typename Work> double seconds(Work&& work, AttendanceFindings& finding
     timer.start();
     findings = work();
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// One way of doing the work that others do alike: its shortest time and what it found.
+struct Way {
+    // Not explicit: a list of the works makes the list of ways.
+    Way(std::function<AttendanceFindings()> work)
+        : work(std::move(work))
+    {
+    }
+    std::function<AttendanceFindings()> work;
+    double seconds = 1e9;
+    AttendanceFindings found;
+};
+
+// Runs each way `runs` times, alternately, so that all meet the same state of the machine, and
+// checks that they found the same.
+void runAlternately(std::vector<Way>& ways, int runs, const std::string& what)
+{
+    for (int run = 0; run < runs; ++run) {
+        for (Way& way : ways)
+            way.seconds = std::min(way.seconds, seconds(way.work, way.found));
+    }
+    for (const Way& way : ways) {
+        if (way.found != ways.front().found)
+            throw std::runtime_error("the ways found different things in " + what);
+    }
 }
 
 double commandSeconds(int runs, const QString& folder)
@@ -394,28 +441,27 @@ int main(int argc, char** argv)
         link.close();
         const CheckSettings settings;
 
-        AttendanceFindings byProgram;
-        AttendanceFindings direct;
-        AttendanceFindings throughQt;
-        // Alternated, so that all meet the same state of the machine.
-        double programSeconds = 1e9;
-        double directSeconds = 1e9;
-        double qtSeconds = 1e9;
-        for (int run = 0; run < runs; ++run) {
-            programSeconds = std::min(programSeconds,
-                                      seconds([&] { return checkByProgram(connectionString, settings); }, byProgram));
-            directSeconds =
-                std::min(directSeconds, seconds([&] { return checkThroughSqlite(path, settings); }, direct));
-            qtSeconds =
-                std::min(qtSeconds, seconds([&] { return checkThroughQt(connectionString, settings); }, throughQt));
-        }
-        if (byProgram != direct || throughQt != direct)
-            throw std::runtime_error("the ways found different things");
+        // The year, and a month of it: the program, directly, and through Qt SQL alone or
+        // directly with the days' term alone.
+        std::vector<Way> yearWays{
+            {[&] { return checkByProgram(connectionString, year, settings); }},
+            {[&] { return checkThroughSqlite(path, year, settings); }},
+            {[&] { return checkThroughQt(connectionString, settings); }},
+        };
+        runAlternately(yearWays, runs, "the year");
+        std::vector<Way> monthWays{
+            {[&] { return checkByProgram(connectionString, may, settings); }},
+            {[&] { return checkThroughSqlite(path, may, settings); }},
+            {[&] { return checkThroughSqlite(path, may, settings, Terms::DaysAlone); }},
+        };
+        runAlternately(monthWays, runs, "May");
+        const auto& [program, direct, throughQt] = std::tie(yearWays[0], yearWays[1], yearWays[2]);
+        const auto& [monthByProgram, monthDirect, monthByDays] = std::tie(monthWays[0], monthWays[1], monthWays[2]);
         double rulesSeconds = 1e9;
         {
             Database db(path);
             const AttendanceRecords records =
-                readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, settings);
+                readDirectly([&db](const std::string& sql) { return Statement(db.handle(), sql); }, year, settings);
             AttendanceFindings found;
             for (int run = 0; run < runs; ++run)
                 rulesSeconds = std::min(
@@ -425,14 +471,19 @@ int main(int argc, char** argv)
 
         QTextStream out(stdout);
         out << "attendance check of 2023: " << employees << " employees, " << employees * days << " rows of clock, "
-            << employees * days / 5 << " of pre_over; " << byProgram.size() << " findings; best of " << runs
+            << employees * days / 5 << " of pre_over; " << program.found.size() << " findings; best of " << runs
             << " runs\n";
         out << "| measure | program | direct | ratio |\n|---|---|---|---|\n";
-        out << QString::asprintf("| the check (read and rules) | %.3f s | %.3f s | %.2f |\n", programSeconds,
-                                 directSeconds, programSeconds / directSeconds);
+        out << QString::asprintf("| the check (read and rules) | %.3f s | %.3f s | %.2f |\n", program.seconds,
+                                 direct.seconds, program.seconds / direct.seconds);
         out << QString::asprintf("| the same rules, rows read through Qt SQL alone | %.3f s | %.3f s | %.2f |\n",
-                                 qtSeconds, directSeconds, qtSeconds / directSeconds);
+                                 throughQt.seconds, direct.seconds, throughQt.seconds / direct.seconds);
         out << QString::asprintf("| the rules alone, on the records in memory | %.3f s | | |\n", rulesSeconds);
+        out << QString::asprintf("| a month's check (May, %lld findings) | %.3f s | %.3f s | %.2f |\n",
+                                 qlonglong(monthByProgram.found.size()), monthByProgram.seconds, monthDirect.seconds,
+                                 monthByProgram.seconds / monthDirect.seconds);
+        out << QString::asprintf("| the same month directly, the days' term alone | | %.3f s | |\n",
+                                 monthByDays.seconds);
         out << QString::asprintf("| punchclock-check, the whole process | %.3f s | | |\n", command);
     } catch (const std::exception& error) {
         QTextStream(stderr) << "bench_attendance_check: " << error.what() << "\n";

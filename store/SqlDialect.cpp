@@ -227,3 +227,19 @@ QString SqlDialect::currentTimeStatement() const
         return {};
     }
 }
+
+QString SqlDialect::notWrittenAsDay(const QString& column) const
+{
+    const QString digits = QStringLiteral("'[0-9][0-9][0-9][0-9]/[0-9][0-9]/[0-9][0-9]'");
+    switch (engine_) {
+    case SQLite:
+        return column + QStringLiteral(" not glob ") + digits;
+    case PostgreSQL:
+        return column + QStringLiteral(" not similar to ") + digits;
+    case SqlServer:
+        return column + QStringLiteral(" not like ") + digits;
+    case Other:
+        break;
+    }
+    return column + QStringLiteral(" not like '____/__/__'");
+}

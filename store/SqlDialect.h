@@ -88,6 +88,14 @@ public:
     // clock is the local one (an SQLite file).
     QString currentTimeStatement() const;
 
+    // Texts.
+
+    // A condition true where the column holds a text that is not a date written yyyy/mm/dd in
+    // digits, the punch tables' form (NULL is neither). Another engine through ODBC has no
+    // pattern of digits in plain SQL: there any text of ten characters with its slashes in
+    // place counts as a date.
+    QString notWrittenAsDay(const QString& column) const;
+
 private:
     SqlDialect(Engine engine, const QString& productName);
     friend SqlDialect sqlDialectOf(const QSqlDriver* driver);

@@ -144,6 +144,30 @@ QVariant SqliteStatement::lastInsertId() const
     return QVariant(qint64(sqlite3_last_insert_rowid(connection_)));
 }
 
+bool SqliteStatement::nextRow()
+{
+    const int code = sqlite3_step(statement_);
+    if (code == SQLITE_ROW)
+        return true;
+    sqlite3_reset(statement_);
+    if (code != SQLITE_DONE)
+        fail(code);
+    return false;
+}
+
+std::string_view SqliteStatement::textAt(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (!text)
+        return {};
+    return {text, std::size_t(sqlite3_column_bytes(statement_, column))};
+}
+
+double SqliteStatement::numberAt(int column) const
+{
+    return sqlite3_column_double(statement_, column);
+}
+
 void SqliteStatement::fail(int code) const
 {
     // The same text and native code as the driver's own errors, read by the same rules.

@@ -5,17 +5,19 @@
 #include <QString>
 #include <QVariant>
 
+#include <string_view>
 #include <vector>
 
 class QSqlDatabase;
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A statement prepared on the SQLite connection below a QSQLITE database, for a write that a
-// batch runs once per row. Values are bound by position the way Qt's SQLite driver binds them,
-// without the driver's placeholder names and hash made anew for every value. It runs inside
-// whatever transaction the database has open. Errors are DatabaseError, with the engine's text
-// and its cause as for the driver's own statements.
+// A statement prepared on the SQLite connection below a QSQLITE database: a write that a batch
+// runs once per row, or a read whose rows are walked once. Values are bound by position the way
+// Qt's SQLite driver binds them, without the driver's placeholder names and hash made anew for
+// every value; the values read are SQLite's own, without a QVariant or a UTF-16 copy of each. It
+// runs inside whatever transaction the database has open. Errors are DatabaseError, with the
+// engine's text and its cause as for the driver's own statements.
 class SqliteStatement {
 public:
     // The system's SQLite library's connection below `db`, open on Qt's SQLite driver (the
@@ -36,6 +38,14 @@ public:
     void run();
     // The rowid of the row the last insert on the connection added, as Qt's driver gives it.
     QVariant lastInsertId() const;
+
+    // Steps to the next row of the statement's result: false after the last one, when the
+    // statement is ready to run again.
+    bool nextRow();
+    // A value of the row stepped to, as SQLite converts it: its UTF-8 text (empty for NULL),
+    // valid until the next step, or its number.
+    std::string_view textAt(int column) const;
+    double numberAt(int column) const;
 
 private:
     [[noreturn]] void fail(int code) const;

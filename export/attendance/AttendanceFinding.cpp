@@ -7,21 +7,21 @@ QString ruleName(AttendanceRule rule)
 {
     switch (rule) {
     case AttendanceRule::MissingPunch:
-        return QStringLiteral("missing punch");
+        return QStringLiteral("缺卡");
     case AttendanceRule::DailyHours:
-        return QStringLiteral("daily hours");
+        return QStringLiteral("單日工時超過上限");
     case AttendanceRule::MonthlyOvertime:
-        return QStringLiteral("monthly overtime");
+        return QStringLiteral("每月加班超過上限");
     case AttendanceRule::ThreeMonthOvertime:
-        return QStringLiteral("three-month overtime");
+        return QStringLiteral("三個月加班超過上限");
     case AttendanceRule::UnrecordedOvertime:
-        return QStringLiteral("unrecorded overtime");
+        return QStringLiteral("未申報加班");
     case AttendanceRule::ShortRest:
-        return QStringLiteral("short rest");
+        return QStringLiteral("休息不足");
     case AttendanceRule::DaysInARow:
-        return QStringLiteral("days in a row");
+        return QStringLiteral("連續工作日超過上限");
     case AttendanceRule::UnreadableTime:
-        return QStringLiteral("unreadable time");
+        return QStringLiteral("無法辨識的時間");
     }
     return {};
 }

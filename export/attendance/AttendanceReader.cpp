@@ -1,14 +1,19 @@
 #include "AttendanceReader.h"
 
 #include "CheckPeriod.h"
+#include "Connection.h"
 #include "PunchTexts.h"
 #include "RecordQuery.h"
+#include "SqlDialect.h"
 #include "SqlText.h"
+#include "SqliteStatement.h"
 #include "Tables.h"
 
 #include <QHash>
 
 #include <optional>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -17,11 +22,15 @@ constexpr int notSet = AttendanceRecords::notSet;
 const QString dayForm = QStringLiteral("yyyy/mm/dd");
 const QString timeForm = QStringLiteral("hh:nn");
 
-// Opens the query on the declared columns of the table's rows that meet the conditions. The
-// table's columns are checked first, on an empty result of all of them, so that a table lacking
-// a declared column fails with the record store's error naming it, not with the engine's on the
-// statement that names the column. The rows then bring the declared columns only.
-void openDeclared(RecordQuery& query, const QString& table, const QStringList& conditions)
+QString literal(const QString& text)
+{
+    return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\'');
+}
+
+// The query's declared columns, checked first on an empty result of all the table's columns, so
+// that a table lacking one fails with the record store's error naming it, not with the engine's
+// on the statement that names the column.
+QStringList checkedColumns(RecordQuery& query, const QString& table)
 {
     query.sql() = {QStringLiteral("select * from ") + table, QStringLiteral("where 1 = 0")};
     query.open();
@@ -29,56 +38,134 @@ void openDeclared(RecordQuery& query, const QString& table, const QStringList& c
     QStringList columns;
     for (const FieldDef& field : query.fieldDefs())
         columns.append(field.name);
-    query.sql() =
-        QStringList{QStringLiteral("select ") + columns.join(QStringLiteral(", ")), QStringLiteral("from ") + table} +
-        conditions;
-    query.open();
+    return columns;
 }
 
-QString literal(const QString& text)
+// A row of an SQLite statement: its texts are views of SQLite's own bytes.
+class StatementRow {
+public:
+    explicit StatementRow(const SqliteStatement& statement)
+        : statement_(statement)
+    {
+    }
+    std::string_view text(int column) const { return statement_.textAt(column); }
+    QString string(int column) const
+    {
+        const std::string_view bytes = text(column);
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    }
+    double number(int column) const { return statement_.numberAt(column); }
+
+private:
+    const SqliteStatement& statement_;
+};
+
+// A row that the record store holds.
+class HeldRow {
+public:
+    HeldRow(RecordQuery& query, int row)
+        : query_(query)
+        , row_(row)
+    {
+    }
+    QString text(int column) const { return query_.textAt(row_, column); }
+    QString string(int column) const { return text(column); }
+    double number(int column) const
+    {
+        query_.moveTo(row_);
+        return query_.field(column).asFloat();
+    }
+
+private:
+    RecordQuery& query_;
+    int row_;
+};
+
+// Hands each row of the table that meets the conditions, with the query's declared columns, to
+// read(row): row.text(column) is the value's text as cheaply as the engine gives it,
+// row.string(column) a copy, row.number(column) its number. An SQLite file is read through the
+// engine's own statement, straight from its bytes, which takes a fraction of the record store's
+// time: the store copies every value into a QVariant and a row of its own before it is read.
+template <typename Read>
+void forEachRow(Connection& connection, RecordQuery& query, const QString& table, const QStringList& conditions,
+                Read read)
 {
-    return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\'');
+    const QStringList statement =
+        QStringList{QStringLiteral("select ") + checkedColumns(query, table).join(QStringLiteral(", ")),
+                    QStringLiteral("from ") + table} +
+        conditions;
+    const QSqlDatabase db = connection.database();
+    if (!connection.dialect().throughOdbc()) {
+        SqliteStatement rows(db, statement.join(QLatin1Char(' ')));
+        while (rows.nextRow())
+            read(StatementRow(rows));
+        return;
+    }
+    query.sql() = statement;
+    query.open();
+    for (int row = 0; row < query.rowCount(); ++row)
+        read(HeldRow(query, row));
 }
 
-// Reads the texts of one row into the records, noting those it cannot read.
+// Reads the employees, days and times of a table's rows into the records, noting the dates
+// and times it cannot read.
 class RowReader {
 public:
-    RowReader(AttendanceRecords& records, int employee)
+    // The table's column names, by the query's column order; first and last bound the days
+    // whose rows are taken.
+    RowReader(AttendanceRecords& records, const QStringList& columns, int dateColumn, const QDate& first,
+              const QDate& last)
         : records_(records)
-        , employee_(employee)
+        , columns_(columns)
+        , dateColumn_(dateColumn)
+        , firstDay_(int(first.toJulianDay()))
+        , lastDay_(int(last.toJulianDay()))
     {
     }
 
-    // The day of the row, or nothing after noting it as unreadable.
-    std::optional<int> day(const QString& column, const QString& text)
+    // Starts a row: its employee, and its day or nothing. A date that cannot be read is noted
+    // with the day it clearly means; a readable one outside the window belongs to another
+    // period (it is read for being written another way) and leaves the row out unnoted.
+    template <typename Row> std::optional<int> startRow(const Row& row, int employeeColumn)
     {
-        if (const std::optional<int> day = PunchTexts::day(QStringView(text))) {
+        employee_ = records_.employeeIndex(row.string(employeeColumn));
+        const auto text = row.text(dateColumn_);
+        if (const std::optional<int> day = PunchTexts::day(text)) {
             day_ = *day;
-            dayText_ = text;
+            if (day_ < firstDay_ || day_ > lastDay_)
+                return std::nullopt;
             return day;
         }
-        const std::optional<int> meant = PunchTexts::lenientDay(QStringView(text));
-        records_.unreadable.push_back(
-            {employee_, notSet, meant.value_or(notSet), text, column, text, dayForm, /*punched=*/true});
+        day_ = notSet;
+        const QString written = row.string(dateColumn_);
+        records_.unreadable.push_back({employee_, notSet, PunchTexts::lenientDay(text).value_or(notSet), written,
+                                       columns_[dateColumn_], written, dayForm, /*punched=*/true});
         return std::nullopt;
     }
 
+    int employee() const { return employee_; }
+
     // The minutes of a time, notSet for a blank one, or nothing after noting it as unreadable.
-    std::optional<int> time(const QString& column, const QString& text, bool punched)
+    template <typename Row> std::optional<int> time(const Row& row, int column, bool punched)
     {
-        if (PunchTexts::isBlank(QStringView(text)))
+        const auto text = row.text(column);
+        if (PunchTexts::isBlank(text))
             return notSet;
-        if (const std::optional<int> minutes = PunchTexts::minutes(QStringView(text)))
+        if (const std::optional<int> minutes = PunchTexts::minutes(text))
             return minutes;
-        records_.unreadable.push_back({employee_, day_, notSet, dayText_, column, text, timeForm, punched});
+        records_.unreadable.push_back({employee_, day_, notSet, row.string(dateColumn_), columns_[column],
+                                       row.string(column), timeForm, punched});
         return std::nullopt;
     }
 
 private:
     AttendanceRecords& records_;
-    int employee_;
+    const QStringList& columns_;
+    const int dateColumn_;
+    const int firstDay_;
+    const int lastDay_;
+    int employee_ = 0;
     int day_ = notSet;
-    QString dayText_;
 };
 
 using Plan = std::pair<int, int>;
@@ -91,14 +178,14 @@ QHash<QString, Plan> readPlans(Connection& connection)
     RecordQuery query(QStringLiteral("temp_ADOQ"), connection, RecordQuery::WriteMode::Batch,
                       Tables::only(Tables::presSys(),
                                    {QStringLiteral("class_no"), QStringLiteral("work1"), QStringLiteral("work2")}));
-    openDeclared(query, QStringLiteral("pres_sys"), {});
     QHash<QString, Plan> plans;
-    for (int row = 0; row < query.rowCount(); ++row) {
-        const std::optional<int> start = PunchTexts::minutes(QStringView(query.textAt(row, work1)));
-        const std::optional<int> end = PunchTexts::minutes(QStringView(query.textAt(row, work2)));
-        if (start && end && !plans.contains(query.textAt(row, classNo)))
-            plans.insert(query.textAt(row, classNo), {*start, *end});
-    }
+    forEachRow(connection, query, QStringLiteral("pres_sys"), {}, [&](const auto& row) {
+        const std::optional<int> start = PunchTexts::minutes(row.text(work1));
+        const std::optional<int> end = PunchTexts::minutes(row.text(work2));
+        const QString shift = row.string(classNo);
+        if (start && end && !plans.contains(shift))
+            plans.insert(shift, {*start, *end});
+    });
     return plans;
 }
 
@@ -107,12 +194,11 @@ void readNames(Connection& connection, AttendanceRecords& records)
     enum { empNo, empName };
     RecordQuery query(QStringLiteral("emp_ADOQ"), connection, RecordQuery::WriteMode::Batch,
                       Tables::only(Tables::employee(), {QStringLiteral("emp_no"), QStringLiteral("emp_name")}));
-    openDeclared(query, QStringLiteral("employee"), {});
-    for (int row = 0; row < query.rowCount(); ++row) {
-        const QString number = query.textAt(row, empNo);
+    forEachRow(connection, query, QStringLiteral("employee"), {}, [&](const auto& row) {
+        const QString number = row.string(empNo);
         if (!records.names.contains(number))
-            records.names.insert(number, query.textAt(row, empName));
-    }
+            records.names.insert(number, row.string(empName));
+    });
 }
 
 void readShifts(Connection& connection, const ReadWindow& window, AttendanceRecords& records)
@@ -125,44 +211,41 @@ void readShifts(Connection& connection, const ReadWindow& window, AttendanceReco
     const QHash<QString, Plan> plans = readPlans(connection);
     RecordQuery query(QStringLiteral("clock_ADOQ"), connection, RecordQuery::WriteMode::Batch,
                       Tables::only(Tables::clock(), columns));
-    openDeclared(query, QStringLiteral("clock"),
-                 windowConditions(columns[date], columns[start], columns[end], window.shiftsFirst, window.shiftsLast));
-    records.shifts.reserve(std::size_t(query.rowCount()));
-    for (int row = 0; row < query.rowCount(); ++row) {
-        const QString startText = query.textAt(row, start);
-        const QString endText = query.textAt(row, end);
+    RowReader reader(records, columns, date, window.shiftsFirst, window.shiftsLast);
+    const QStringList conditions =
+        windowConditions(connection.dialect(), columns[date], window.shiftsFirst, window.shiftsLast);
+    forEachRow(connection, query, QStringLiteral("clock"), conditions, [&](const auto& row) {
         // A row without a punched time is a planned day and holds no punch.
-        if (PunchTexts::isBlank(QStringView(startText)) && PunchTexts::isBlank(QStringView(endText)))
-            continue;
-        AttendanceRecords::Shift shift;
-        shift.employee = records.employeeIndex(query.textAt(row, employee));
-        RowReader reader(records, shift.employee);
-        const std::optional<int> day = reader.day(columns[date], query.textAt(row, date));
+        if (PunchTexts::isBlank(row.text(start)) && PunchTexts::isBlank(row.text(end)))
+            return;
+        const std::optional<int> day = reader.startRow(row, employee);
         if (!day)
-            continue;
-        shift.day = *day;
-        const std::optional<int> startMinutes = reader.time(columns[start], startText, true);
-        const std::optional<int> endMinutes = reader.time(columns[end], endText, true);
+            return;
+        const std::optional<int> startMinutes = reader.time(row, start, true);
+        const std::optional<int> endMinutes = reader.time(row, end, true);
         if (!startMinutes || !endMinutes)
-            continue;
+            return;
+        AttendanceRecords::Shift shift;
+        shift.employee = reader.employee();
+        shift.day = *day;
         shift.start = *startMinutes;
         shift.end = *endMinutes;
-        const QString plannedStartText = query.textAt(row, plannedStart);
-        const QString plannedEndText = query.textAt(row, plannedEnd);
-        if (PunchTexts::isBlank(QStringView(plannedStartText)) && PunchTexts::isBlank(QStringView(plannedEndText))) {
-            const auto plan = plans.constFind(query.textAt(row, classNo));
+        const auto plannedStartText = row.text(plannedStart);
+        const auto plannedEndText = row.text(plannedEnd);
+        if (PunchTexts::isBlank(plannedStartText) && PunchTexts::isBlank(plannedEndText)) {
+            const auto plan = plans.constFind(row.string(classNo));
             if (plan != plans.constEnd())
                 std::tie(shift.plannedStart, shift.plannedEnd) = *plan;
         } else {
-            const std::optional<int> from = reader.time(columns[plannedStart], plannedStartText, false);
-            const std::optional<int> to = reader.time(columns[plannedEnd], plannedEndText, false);
+            const std::optional<int> from = reader.time(row, plannedStart, false);
+            const std::optional<int> to = reader.time(row, plannedEnd, false);
             if (from && to) {
                 shift.plannedStart = *from;
                 shift.plannedEnd = *to;
             }
         }
         records.shifts.push_back(shift);
-    }
+    });
 }
 
 void readOvertime(Connection& connection, const ReadWindow& window, AttendanceRecords& records)
@@ -172,28 +255,22 @@ void readOvertime(Connection& connection, const ReadWindow& window, AttendanceRe
                               QStringLiteral("pres_etime"), QStringLiteral("pres_hour")};
     RecordQuery query(QStringLiteral("over_ADOQ"), connection, RecordQuery::WriteMode::Batch,
                       Tables::only(Tables::preOver(), columns));
-    openDeclared(
-        query, QStringLiteral("pre_over"),
-        windowConditions(columns[date], columns[start], columns[end], window.overtimeFirst, window.overtimeLast));
-    records.overtimes.reserve(std::size_t(query.rowCount()));
-    for (int row = 0; row < query.rowCount(); ++row) {
-        query.moveTo(row);
-        const QString startText = query.textAt(row, start);
-        const QString endText = query.textAt(row, end);
+    RowReader reader(records, columns, date, window.overtimeFirst, window.overtimeLast);
+    const QStringList conditions =
+        windowConditions(connection.dialect(), columns[date], window.overtimeFirst, window.overtimeLast);
+    forEachRow(connection, query, QStringLiteral("pre_over"), conditions, [&](const auto& row) {
         AttendanceRecords::Overtime overtime;
-        overtime.hours = query.field(hours).asFloat();
+        overtime.hours = row.number(hours);
         // A row with neither a punched time nor hours holds nothing to check.
-        if (PunchTexts::isBlank(QStringView(startText)) && PunchTexts::isBlank(QStringView(endText)) &&
-            overtime.hours == 0)
-            continue;
-        overtime.employee = records.employeeIndex(query.textAt(row, employee));
-        RowReader reader(records, overtime.employee);
-        const std::optional<int> day = reader.day(columns[date], query.textAt(row, date));
+        if (PunchTexts::isBlank(row.text(start)) && PunchTexts::isBlank(row.text(end)) && overtime.hours == 0)
+            return;
+        const std::optional<int> day = reader.startRow(row, employee);
         if (!day)
-            continue;
+            return;
+        overtime.employee = reader.employee();
         overtime.day = *day;
-        const std::optional<int> startMinutes = reader.time(columns[start], startText, true);
-        const std::optional<int> endMinutes = reader.time(columns[end], endText, true);
+        const std::optional<int> startMinutes = reader.time(row, start, true);
+        const std::optional<int> endMinutes = reader.time(row, end, true);
         // A time that cannot be read leaves the row's span out; its hours still count towards
         // the caps, as payroll pays them.
         if (startMinutes && endMinutes) {
@@ -201,22 +278,19 @@ void readOvertime(Connection& connection, const ReadWindow& window, AttendanceRe
             overtime.end = *endMinutes;
         }
         records.overtimes.push_back(overtime);
-    }
+    });
 }
 
 } // namespace
 
-QStringList windowConditions(const QString& dateColumn, const QString& startColumn, const QString& endColumn,
-                             const QDate& first, const QDate& last)
+QStringList windowConditions(const SqlDialect& dialect, const QString& dateColumn, const QDate& first,
+                             const QDate& last)
 {
-    const QString& date = dateColumn;
     return {
         QStringLiteral("where (%1 >= %2 and %1 <= %3)")
-            .arg(date, literal(CheckTexts::dayText(first)), literal(CheckTexts::dayText(last))),
-        QStringLiteral("or (%1 >= %2 and %1 < %3 and %1 not like '____/__/__')")
-            .arg(date, literal(QString::number(first.year())), literal(QString::number(last.year() + 1))),
-        QStringLiteral("or (%1 is null and (%2 <> '' or %3 <> ''))").arg(date, startColumn, endColumn),
-        QStringLiteral("or (%1 = '' and (%2 <> '' or %3 <> ''))").arg(date, startColumn, endColumn),
+            .arg(dateColumn, literal(CheckTexts::dayText(first)), literal(CheckTexts::dayText(last))),
+        QStringLiteral("or %1 is null").arg(dateColumn),
+        QStringLiteral("or ") + dialect.notWrittenAsDay(dateColumn),
     };
 }
 

@@ -7,22 +7,24 @@
 #include <QStringList>
 
 class Connection;
+class SqlDialect;
 
-// Reads what the check needs of the four tables it looks at, each once and through the record
-// store, and writes nothing: employee (the names), pres_sys (the planned shift of a clock row
-// that holds none), clock and pre_over (the rows of the window's days). A table that lacks a
-// column the check reads fails with the record store's error naming it; other database errors
-// come as the engine words them (DatabaseError).
+// Reads what the check needs of the four tables it looks at, each once, and writes nothing:
+// employee (the names), pres_sys (the planned shift of a clock row that holds none), clock and
+// pre_over (the rows of the window's days). A table that lacks a column the check reads fails
+// with the record store's error naming it; other database errors come as the engine words them
+// (DatabaseError). An SQLite file is read through the engine's own statement, other engines
+// through the record store.
 //
-// Besides the rows of the window's days, it reads the rows whose date is not written
-// yyyy/mm/dd, among those of the window's years (a date typed 2024/5/3 or 2024-05-03 sorts
-// outside the days' range) or with no date at all beside a punched time.
+// Besides the rows of the window's days, it reads every row whose date is not written
+// yyyy/mm/dd, whatever day it sorts by (" 2024/05/07", "113/05/06", "05/08/2024"), and every
+// row without a date, so that the rules see each of them: a row whose date is readable after
+// all but lies outside the window is left out.
 AttendanceRecords readAttendance(Connection& connection, const ReadWindow& window);
 
-// The conditions, as lines of SQL beginning with "where", on the rows of a table whose date,
-// start and end columns are named: the rows of the days from first to last; the rows of those
-// days' years whose date is written another way; the rows with a punched time and no date.
-// Each term can use an index on the date, so that the check of a month reads no more than
-// that month of a table of many years.
-QStringList windowConditions(const QString& dateColumn, const QString& startColumn, const QString& endColumn,
-                             const QDate& first, const QDate& last);
+// The conditions, as lines of SQL beginning with "where", on the rows of a table whose date
+// column is named: the rows of the days from first to last, the rows whose date is not
+// written yyyy/mm/dd in digits, and those without a date. The days' term can use an index on
+// the date; the other two cannot, so the table's dates are all looked at once.
+QStringList windowConditions(const SqlDialect& dialect, const QString& dateColumn, const QDate& first,
+                             const QDate& last);

@@ -37,7 +37,7 @@ struct AttendanceRecords {
     struct Unreadable {
         int employee = 0;
         int day = notSet;        // the row's day when that is readable
-        int lenientDay = notSet; // else the day its date seems to mean (see PunchTexts::lenientDay)
+        int lenientDay = notSet; // else the day its date clearly means (see PunchTexts::lenientDay)
         QString dayText;         // the row's date as written
         QString column;
         QString text;

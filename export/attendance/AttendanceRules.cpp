@@ -52,12 +52,12 @@ QString durationText(qint64 minutes)
 
 QString hoursText(double hours)
 {
-    return QString::number(hours, 'f', 1) + QStringLiteral(" h");
+    return QString::number(hours, 'f', 1) + QStringLiteral(" 小時");
 }
 
 QString daysText(qint64 days)
 {
-    return QStringLiteral("%1 days").arg(days);
+    return QStringLiteral("%1 天").arg(days);
 }
 
 QDate monthStart(const QDate& day)
@@ -163,7 +163,7 @@ private:
         const auto endMissing = [&] {
             if (open && inPeriod(open->first) && now_ >= at(open->first + 1, open->second))
                 foundOn(open->first, AttendanceRule::MissingPunch,
-                        QStringLiteral("start %1, no end").arg(timeText(open->second)), {});
+                        QStringLiteral("上班 %1，下班未打卡").arg(timeText(open->second)), {});
             open.reset();
         };
         for (std::size_t i = 0; i < rows.size();) {
@@ -197,7 +197,7 @@ private:
                     record.worked = true;
                     if (inPeriod(day) && day < today_)
                         foundOn(day, AttendanceRule::MissingPunch,
-                                QStringLiteral("end %1, no start").arg(timeText(end)), {});
+                                QStringLiteral("下班 %1，上班未打卡").arg(timeText(end)), {});
                 }
             }
             if (start != notSet) {
@@ -220,12 +220,12 @@ private:
                 day.overtime.push_back({at(row->day, row->start), at(row->day, row->end)});
             if (row->start != notSet && row->end == notSet && inPeriod(row->day) && row->day < today_)
                 foundOn(row->day, AttendanceRule::MissingPunch,
-                        QStringLiteral("overtime start %1, no end").arg(timeText(row->start)), {});
+                        QStringLiteral("加班開始 %1，加班結束未打卡").arg(timeText(row->start)), {});
         }
     }
 
-    // Found in the period of its day; a date that cannot be read is placed by the day it seems
-    // to mean, and one that means no day at all is found in every period, so that it is fixed.
+    // Found in the period of its day; a date that cannot be read is placed by the day it clearly
+    // means, and one that means no single day is found in every period, so that it is mended.
     void addUnreadable(const AttendanceRecords::Unreadable& row)
     {
         if (row.punched && row.day != notSet)
@@ -235,7 +235,7 @@ private:
             return;
         const QString when = row.day != notSet ? CheckTexts::dayText(dateOf(row.day)) : row.dayText;
         found(AttendanceRule::UnreadableTime, when, placed != notSet ? placed : INT_MAX,
-              QStringLiteral("%1 \"%2\"").arg(row.column, row.text), row.expected);
+              QStringLiteral("%1「%2」").arg(row.column, row.text), row.expected);
     }
 
     // The day's presence: its shift and the overtime that lies outside it, less the break.

@@ -1,5 +1,6 @@
 #include "CheckPeriod.h"
 
+#include "LocalClock.h"
 #include "PunchTexts.h"
 
 CheckPeriod CheckPeriod::month(const QDate& day)
@@ -11,6 +12,11 @@ CheckPeriod CheckPeriod::month(const QDate& day)
 CheckPeriod CheckPeriod::lastFullMonth(const QDate& today)
 {
     return month(today.addMonths(-1));
+}
+
+CheckPeriod CheckPeriod::byDefault()
+{
+    return lastFullMonth(LocalClock::now().date());
 }
 
 namespace CheckTexts {

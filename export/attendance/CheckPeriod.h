@@ -14,6 +14,8 @@ struct CheckPeriod {
     static CheckPeriod month(const QDate& day);
     // The month before the one of today: the last full month.
     static CheckPeriod lastFullMonth(const QDate& today);
+    // The days checked when none are named: the last full month by the local clock (LocalClock).
+    static CheckPeriod byDefault();
 
     bool contains(const QDate& day) const { return day >= first && day <= last; }
 };

@@ -94,12 +94,18 @@ template <typename View> std::optional<int> minutes(const View& text)
     return hour * 60 + minute;
 }
 
-// A date written another way, such as "2024/5/3" or "2024-05-03": three groups of digits, the
-// year of four digits first, then the month and the day, whatever stands between them. Only to
-// place an unreadable date in its month; nothing when the groups make no date.
+// A date written another way, as old rows typed by hand write it: three groups of digits,
+// whatever stands between them, placed by the day they clearly mean. With the year first, four
+// digits are the year of the Common Era ("2024/5/3", "2024-05-03") and three the year of the
+// Republic of China, the year + 1911 ("113/05/03", as dates are typed in Taiwan); one or two
+// could be either ("13/05/03": 1924 or 2013), so they mean no single day. With the year last,
+// of four digits, the month and the day may stand in either order: "13/05/2024" is 13 May,
+// "05/08/2024" is 8 May or 5 August and so no single day. Only to place an unreadable date in
+// its period; nothing when the groups make no day or more than one.
 template <typename View> std::optional<int> lenientDay(const View& text)
 {
     using namespace Detail;
+    constexpr int yearOfTheRepublic = 1911; // the year before its first year
     int groups[3] = {0, 0, 0};
     qsizetype lengths[3] = {0, 0, 0};
     int count = 0;
@@ -120,9 +126,31 @@ template <typename View> std::optional<int> lenientDay(const View& text)
             return std::nullopt;
         groups[count - 1] = groups[count - 1] * 10 + d;
     }
-    if (count != 3 || lengths[0] != 4)
+    if (count != 3)
         return std::nullopt;
-    return julianDay(groups[0], groups[1], groups[2]);
+    std::optional<int> meant;
+    bool ambiguous = false;
+    const auto reading = [&](int year, int month, int day) {
+        const std::optional<int> candidate = julianDay(year, month, day);
+        if (!candidate)
+            return;
+        if (meant && *meant != *candidate)
+            ambiguous = true;
+        meant = candidate;
+    };
+    if (lengths[1] <= 2 && lengths[2] <= 2) {
+        if (lengths[0] == 4)
+            reading(groups[0], groups[1], groups[2]);
+        else if (lengths[0] == 3)
+            reading(groups[0] + yearOfTheRepublic, groups[1], groups[2]);
+    }
+    if (lengths[0] <= 2 && lengths[1] <= 2 && lengths[2] == 4) {
+        reading(groups[2], groups[0], groups[1]);
+        reading(groups[2], groups[1], groups[0]);
+    }
+    if (ambiguous)
+        return std::nullopt;
+    return meant;
 }
 
 } // namespace PunchTexts

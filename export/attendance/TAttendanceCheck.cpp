@@ -71,7 +71,7 @@ TAttendanceCheck::TAttendanceCheck(Connection& connection, QWidget* parent)
 // The last full month, checked at once.
 void TAttendanceCheck::FormCreate()
 {
-    const CheckPeriod month = CheckPeriod::lastFullMonth(LocalClock::now().date());
+    const CheckPeriod month = CheckPeriod::byDefault();
     MonthEdit->setDate(month.first);
     check(month.first);
 }

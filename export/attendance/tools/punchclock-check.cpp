@@ -67,7 +67,7 @@ CheckPeriod periodOf(const QCommandLineParser& parser)
         return period;
     }
     if (!parser.isSet(month))
-        return CheckPeriod::lastFullMonth(LocalClock::now().date());
+        return CheckPeriod::byDefault();
     const std::optional<QDate> first = CheckTexts::readMonth(parser.value(month));
     if (!first)
         throw BadArguments(QStringLiteral("--month takes a month written YYYY/MM, not '%1'").arg(parser.value(month)));

@@ -62,6 +62,7 @@ void addSampleMonth(OtherProgram& database)
         {u"E02"_s, u""_s,   u""_s,      u""_s,      u"2024/05/22"_s, u""_s,      u"06:00"_s},
         {u"E02"_s, u""_s,   u""_s,      u""_s,      u"2024/05/24"_s, u"8:05"_s,  u"17:00"_s},
         {u"E03"_s, u""_s,   u""_s,      u""_s,      u"2024/5/20"_s,  u"08:00"_s, u"17:00"_s},
+        {u"E03"_s, u""_s,   u""_s,      u""_s,      u"113/05/21"_s,  u"08:00"_s, u"17:00"_s}, // 113 of the ROC: 2024
     });
     // clang-format on
     ClockRows week;
@@ -79,24 +80,30 @@ QList<QStringList> sampleFindings()
 {
     // clang-format off
     return {
-        {u"E01"_s, u"王小明"_s, u"2024/05/02"_s, u"daily hours"_s, u"12:01"_s, u"12:00"_s},
-        {u"E01"_s, u"王小明"_s, u"2024/05/06"_s, u"missing punch"_s, u"start 08:00, no end"_s, u""_s},
-        {u"E01"_s, u"王小明"_s, u"2024/05/07"_s, u"unrecorded overtime"_s, u"2:00"_s, u"0:30"_s},
-        {u"E01"_s, u"王小明"_s, u"2024/05/10"_s, u"short rest"_s, u"10:59"_s, u"11:00"_s},
-        {u"E02"_s, u"陳美麗"_s, u"2024/05"_s, u"monthly overtime"_s, u"46.5 h"_s, u"46.0 h"_s},
-        {u"E02"_s, u"陳美麗"_s, u"2024/05/13~2024/05/19"_s, u"days in a row"_s, u"7 days"_s, u"6 days"_s},
-        {u"E02"_s, u"陳美麗"_s, u"2024/05/24"_s, u"unreadable time"_s, u"clock_stime2 \"8:05\""_s, u"hh:nn"_s},
-        {u"E03"_s, u""_s, u"2024/05/15"_s, u"missing punch"_s, u"overtime start 18:00, no end"_s, u""_s},
-        {u"E03"_s, u""_s, u"2024/5/20"_s, u"unreadable time"_s, u"clock_dat2 \"2024/5/20\""_s, u"yyyy/mm/dd"_s},
+        {u"E01"_s, u"王小明"_s, u"2024/05/02"_s, u"單日工時超過上限"_s, u"12:01"_s, u"12:00"_s},
+        {u"E01"_s, u"王小明"_s, u"2024/05/06"_s, u"缺卡"_s, u"上班 08:00，下班未打卡"_s, u""_s},
+        {u"E01"_s, u"王小明"_s, u"2024/05/07"_s, u"未申報加班"_s, u"2:00"_s, u"0:30"_s},
+        {u"E01"_s, u"王小明"_s, u"2024/05/10"_s, u"休息不足"_s, u"10:59"_s, u"11:00"_s},
+        {u"E02"_s, u"陳美麗"_s, u"2024/05"_s, u"每月加班超過上限"_s, u"46.5 小時"_s, u"46.0 小時"_s},
+        {u"E02"_s, u"陳美麗"_s, u"2024/05/13~2024/05/19"_s, u"連續工作日超過上限"_s, u"7 天"_s, u"6 天"_s},
+        {u"E02"_s, u"陳美麗"_s, u"2024/05/24"_s, u"無法辨識的時間"_s, u"clock_stime2「8:05」"_s, u"hh:nn"_s},
+        {u"E03"_s, u""_s, u"2024/05/15"_s, u"缺卡"_s, u"加班開始 18:00，加班結束未打卡"_s, u""_s},
+        {u"E03"_s, u""_s, u"2024/5/20"_s, u"無法辨識的時間"_s, u"clock_dat2「2024/5/20」"_s, u"yyyy/mm/dd"_s},
+        {u"E03"_s, u""_s, u"113/05/21"_s, u"無法辨識的時間"_s, u"clock_dat2「113/05/21」"_s, u"yyyy/mm/dd"_s},
     };
     // clang-format on
 }
 
 QList<QStringList> sampleCounts()
 {
-    return {{u"missing punch"_s, u"2"_s},        {u"daily hours"_s, u"1"_s},         {u"monthly overtime"_s, u"1"_s},
-            {u"three-month overtime"_s, u"0"_s}, {u"unrecorded overtime"_s, u"1"_s}, {u"short rest"_s, u"1"_s},
-            {u"days in a row"_s, u"1"_s},        {u"unreadable time"_s, u"2"_s}};
+    return {{u"缺卡"_s, u"2"_s},
+            {u"單日工時超過上限"_s, u"1"_s},
+            {u"每月加班超過上限"_s, u"1"_s},
+            {u"三個月加班超過上限"_s, u"0"_s},
+            {u"未申報加班"_s, u"1"_s},
+            {u"休息不足"_s, u"1"_s},
+            {u"連續工作日超過上限"_s, u"1"_s},
+            {u"無法辨識的時間"_s, u"3"_s}};
 }
 
 QDateTime afterSampleMonth()

@@ -7,6 +7,7 @@
 #include "CheckSettings.h"
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "LocalClock.h"
 #include "OtherProgram.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TestDatabases.h"
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void sampleMonth();
     void missingColumn_data();
     void missingColumn();
+    void defaultPeriod_data();
+    void defaultPeriod();
 
 private:
     AttendanceFindings check(const QString& connectionString, const CheckPeriod& period, const CheckSettings& settings,
@@ -114,28 +117,28 @@ void AttendanceCheckTest::limits_data()
         << ClockRows{shift(6, u"07:00"_s, u"20:00"_s)} << OvertimeRows{} << QStringList{};
     QTest::newRow("12:01 after the break: found") << noFile << june
         << ClockRows{shift(6, u"07:00"_s, u"20:01"_s)} << OvertimeRows{}
-        << found({"2024/05/06|daily hours|12:01|12:00"});
+        << found({"2024/05/06|單日工時超過上限|12:01|12:00"});
     QTest::newRow("overtime outside the shift counts") << noFile << june
         << ClockRows{shift(6, u"08:00"_s, u"17:00"_s)} << OvertimeRows{overtime(6, u"16:00"_s, u"21:01"_s, u"5.0"_s)}
-        << found({"2024/05/06|daily hours|12:01|12:00"});
+        << found({"2024/05/06|單日工時超過上限|12:01|12:00"});
     QTest::newRow("a break of 30 minutes") << QByteArray("breakMinutes=30\n") << june
         << ClockRows{shift(6, u"07:00"_s, u"19:31"_s)} << OvertimeRows{}
-        << found({"2024/05/06|daily hours|12:01|12:00"});
+        << found({"2024/05/06|單日工時超過上限|12:01|12:00"});
     QTest::newRow("the break from over 4 hours on") << QByteArray("dailyHours=3\n") << june
         << ClockRows{shift(6, u"08:00"_s, u"12:00"_s), shift(8, u"08:00"_s, u"12:01"_s)} << OvertimeRows{}
-        << found({"2024/05/06|daily hours|4:00|3:00", "2024/05/08|daily hours|3:01|3:00"});
+        << found({"2024/05/06|單日工時超過上限|4:00|3:00", "2024/05/08|單日工時超過上限|3:01|3:00"});
 
     // Overtime of a month: 46 hours, 54 with consent, and then 138 for three months.
     QTest::newRow("46.0 h in a month: not found") << noFile << june << ClockRows{}
         << OvertimeRows{overtime(6, {}, {}, u"23.0"_s), overtime(20, {}, {}, u"23.0"_s)} << QStringList{};
     QTest::newRow("46.5 h in a month: found") << noFile << june << ClockRows{}
         << OvertimeRows{overtime(6, {}, {}, u"23.0"_s), overtime(20, {}, {}, u"23.5"_s)}
-        << found({"2024/05|monthly overtime|46.5 h|46.0 h"});
+        << found({"2024/05|每月加班超過上限|46.5 小時|46.0 小時"});
     QTest::newRow("46.5 h with consent: not found") << QByteArray("overtimeConsent=true\n") << june << ClockRows{}
         << OvertimeRows{overtime(6, {}, {}, u"23.0"_s), overtime(20, {}, {}, u"23.5"_s)} << QStringList{};
     QTest::newRow("54.5 h with consent: found") << QByteArray("overtimeConsent=true\n") << june << ClockRows{}
         << OvertimeRows{overtime(6, {}, {}, u"27.0"_s), overtime(20, {}, {}, u"27.5"_s)}
-        << found({"2024/05|monthly overtime|54.5 h|54.0 h"});
+        << found({"2024/05|每月加班超過上限|54.5 小時|54.0 小時"});
     QTest::newRow("138.0 h in March to May: not found")
         << QByteArray("overtimeConsent=true\nfirstMonthOfThreeMonths=3\n") << june << ClockRows{}
         << OvertimeRows{{u"E01"_s, u"2024/03/05"_s, {}, {}, u"46.0"_s}, {u"E01"_s, u"2024/04/05"_s, {}, {}, u"46.0"_s},
@@ -145,7 +148,7 @@ void AttendanceCheckTest::limits_data()
         << QByteArray("overtimeConsent=true\nfirstMonthOfThreeMonths=3\n") << june << ClockRows{}
         << OvertimeRows{{u"E01"_s, u"2024/03/05"_s, {}, {}, u"46.0"_s}, {u"E01"_s, u"2024/04/05"_s, {}, {}, u"46.0"_s},
                         overtime(6, {}, {}, u"46.5"_s)}
-        << found({"2024/03~2024/05|three-month overtime|138.5 h|138.0 h"});
+        << found({"2024/03~2024/05|三個月加班超過上限|138.5 小時|138.0 小時"});
     QTest::newRow("138.5 h across two periods from January: not found") << QByteArray("overtimeConsent=true\n")
         << june << ClockRows{}
         << OvertimeRows{{u"E01"_s, u"2024/03/05"_s, {}, {}, u"46.0"_s}, {u"E01"_s, u"2024/04/05"_s, {}, {}, u"46.0"_s},
@@ -155,22 +158,22 @@ void AttendanceCheckTest::limits_data()
     // Presence beyond the planned shift: 30 minutes are allowed, then an overtime row must cover it.
     QTest::newRow("08:00-19:00 on a plan to 17:00, no overtime: found") << noFile << june
         << ClockRows{shift(6, u"08:00"_s, u"19:00"_s, u"08:00"_s, u"17:00"_s)} << OvertimeRows{}
-        << found({"2024/05/06|unrecorded overtime|2:00|0:30"});
+        << found({"2024/05/06|未申報加班|2:00|0:30"});
     QTest::newRow("08:00-19:00 with overtime 17:00-19:00: not found") << noFile << june
         << ClockRows{shift(6, u"08:00"_s, u"19:00"_s, u"08:00"_s, u"17:00"_s)}
         << OvertimeRows{overtime(6, u"17:00"_s, u"19:00"_s, u"2.0"_s)} << QStringList{};
     QTest::newRow("overtime covering part of it: found") << noFile << june
         << ClockRows{shift(6, u"08:00"_s, u"19:00"_s, u"08:00"_s, u"17:00"_s)}
         << OvertimeRows{overtime(6, u"17:00"_s, u"18:00"_s, u"1.0"_s)}
-        << found({"2024/05/06|unrecorded overtime|1:00|0:30"});
+        << found({"2024/05/06|未申報加班|1:00|0:30"});
     QTest::newRow("30 minutes beyond: not found") << noFile << june
         << ClockRows{shift(6, u"07:45"_s, u"17:15"_s, u"08:00"_s, u"17:00"_s)} << OvertimeRows{} << QStringList{};
     QTest::newRow("31 minutes beyond, both ends together: found") << noFile << june
         << ClockRows{shift(6, u"07:45"_s, u"17:16"_s, u"08:00"_s, u"17:00"_s)} << OvertimeRows{}
-        << found({"2024/05/06|unrecorded overtime|0:31|0:30"});
+        << found({"2024/05/06|未申報加班|0:31|0:30"});
     QTest::newRow("the plan of the row's shift definition") << noFile << june
         << ClockRows{{u"E01"_s, u"01"_s, {}, {}, u"2024/05/06"_s, u"08:00"_s, u"19:00"_s}} << OvertimeRows{}
-        << found({"2024/05/06|unrecorded overtime|2:00|0:30"});
+        << found({"2024/05/06|未申報加班|2:00|0:30"});
 
     // Rest between two days' presence.
     QTest::newRow("11:00 of rest: not found") << noFile << june
@@ -178,11 +181,11 @@ void AttendanceCheckTest::limits_data()
         << QStringList{};
     QTest::newRow("10:59 of rest: found") << noFile << june
         << ClockRows{shift(6, u"10:00"_s, u"21:00"_s), shift(7, u"07:59"_s, u"17:00"_s)} << OvertimeRows{}
-        << found({"2024/05/07|short rest|10:59|11:00"});
+        << found({"2024/05/07|休息不足|10:59|11:00"});
     QTest::newRow("10:59 of rest after overtime: found") << noFile << june
         << ClockRows{shift(6, u"08:00"_s, u"17:00"_s), shift(7, u"07:59"_s, u"17:00"_s)}
         << OvertimeRows{overtime(6, u"18:00"_s, u"21:00"_s, u"3.0"_s)}
-        << found({"2024/05/07|short rest|10:59|11:00"});
+        << found({"2024/05/07|休息不足|10:59|11:00"});
     QTest::newRow("10:59 of rest, check off") << QByteArray("restCheck=false\n") << june
         << ClockRows{shift(6, u"10:00"_s, u"21:00"_s), shift(7, u"07:59"_s, u"17:00"_s)} << OvertimeRows{}
         << QStringList{};
@@ -190,17 +193,17 @@ void AttendanceCheckTest::limits_data()
     // Days in a row with a punch.
     QTest::newRow("six days in a row: not found") << noFile << june << sixDays << OvertimeRows{} << QStringList{};
     QTest::newRow("seven days in a row: found") << noFile << june << sevenDays << OvertimeRows{}
-        << found({"2024/05/06~2024/05/12|days in a row|7 days|6 days"});
+        << found({"2024/05/06~2024/05/12|連續工作日超過上限|7 天|6 天"});
     QTest::newRow("an overtime day makes the seventh") << noFile << june << sixDays
         << OvertimeRows{overtime(12, u"09:00"_s, u"12:00"_s, u"3.0"_s)}
-        << found({"2024/05/06~2024/05/12|days in a row|7 days|6 days"});
+        << found({"2024/05/06~2024/05/12|連續工作日超過上限|7 天|6 天"});
     QTest::newRow("a run from April, found in May") << noFile << june
         << ClockRows{{u"E01"_s, {}, {}, {}, u"2024/04/28"_s, u"08:00"_s, u"17:00"_s},
                      {u"E01"_s, {}, {}, {}, u"2024/04/29"_s, u"08:00"_s, u"17:00"_s},
                      {u"E01"_s, {}, {}, {}, u"2024/04/30"_s, u"08:00"_s, u"17:00"_s},
                      shift(1, u"08:00"_s, u"17:00"_s), shift(2, u"08:00"_s, u"17:00"_s), shift(3, u"08:00"_s, u"17:00"_s),
                      shift(4, u"08:00"_s, u"17:00"_s)}
-        << OvertimeRows{} << found({"2024/04/28~2024/05/04|days in a row|7 days|6 days"});
+        << OvertimeRows{} << found({"2024/04/28~2024/05/04|連續工作日超過上限|7 天|6 天"});
 
     // Missing punches; a night shift across midnight is one shift.
     QTest::newRow("night shift across midnight: not missing") << noFile << june
@@ -210,19 +213,19 @@ void AttendanceCheckTest::limits_data()
         << OvertimeRows{} << QStringList{};
     QTest::newRow("a start with no end: found") << noFile << june
         << ClockRows{shift(6, u"08:00"_s, {})} << OvertimeRows{}
-        << found({"2024/05/06|missing punch|start 08:00, no end|"});
+        << found({"2024/05/06|缺卡|上班 08:00，下班未打卡|"});
     QTest::newRow("an end with no start: found") << noFile << june
         << ClockRows{shift(6, {}, u"17:00"_s)} << OvertimeRows{}
-        << found({"2024/05/06|missing punch|end 17:00, no start|"});
+        << found({"2024/05/06|缺卡|下班 17:00，上班未打卡|"});
     QTest::newRow("next day's end later than the start: both found") << noFile << june
         << ClockRows{shift(6, u"22:00"_s, {}), shift(7, {}, u"23:00"_s)} << OvertimeRows{}
-        << found({"2024/05/06|missing punch|start 22:00, no end|", "2024/05/07|missing punch|end 23:00, no start|"});
+        << found({"2024/05/06|缺卡|上班 22:00，下班未打卡|", "2024/05/07|缺卡|下班 23:00，上班未打卡|"});
     QTest::newRow("the night's end may still come: not found") << noFile
         << QDateTime(QDate(2024, 6, 1), QTime(21, 59)) << ClockRows{shift(31, u"22:00"_s, {})} << OvertimeRows{}
         << QStringList{};
     QTest::newRow("the night's end did not come: found") << noFile << QDateTime(QDate(2024, 6, 1), QTime(22, 0))
         << ClockRows{shift(31, u"22:00"_s, {})} << OvertimeRows{}
-        << found({"2024/05/31|missing punch|start 22:00, no end|"});
+        << found({"2024/05/31|缺卡|上班 22:00，下班未打卡|"});
     QTest::newRow("today's end may still get its start: not found") << noFile
         << QDateTime(QDate(2024, 5, 6), QTime(23, 0)) << ClockRows{shift(6, {}, u"17:00"_s)} << OvertimeRows{}
         << QStringList{};
@@ -230,35 +233,63 @@ void AttendanceCheckTest::limits_data()
         << ClockRows{shift(6, u"08:00"_s, {}), shift(6, {}, u"17:00"_s)} << OvertimeRows{} << QStringList{};
     QTest::newRow("an overtime start with no end: found") << noFile << june << ClockRows{}
         << OvertimeRows{overtime(6, u"18:00"_s, {}, {})}
-        << found({"2024/05/06|missing punch|overtime start 18:00, no end|"});
+        << found({"2024/05/06|缺卡|加班開始 18:00，加班結束未打卡|"});
     QTest::newRow("an overtime end with no start: not found") << noFile << june << ClockRows{}
         << OvertimeRows{overtime(6, {}, u"20:00"_s, u"0"_s)} << QStringList{};
 
     // Dates and times written another way.
     QTest::newRow("unreadable time") << noFile << june
         << ClockRows{shift(6, u"8:05"_s, u"17:00"_s)} << OvertimeRows{}
-        << found({"2024/05/06|unreadable time|clock_stime2 \"8:05\"|hh:nn"});
+        << found({"2024/05/06|無法辨識的時間|clock_stime2「8:05」|hh:nn"});
     QTest::newRow("unreadable planned time; the punches still count") << noFile << june
         << ClockRows{shift(6, u"07:00"_s, u"20:01"_s, u"8:00"_s, u"17:00"_s)} << OvertimeRows{}
-        << found({"2024/05/06|daily hours|12:01|12:00", "2024/05/06|unreadable time|clock_stime1 \"8:00\"|hh:nn"});
+        << found({"2024/05/06|單日工時超過上限|12:01|12:00", "2024/05/06|無法辨識的時間|clock_stime1「8:00」|hh:nn"});
     QTest::newRow("unreadable overtime time; its hours still count") << noFile << june << ClockRows{}
         << OvertimeRows{overtime(6, u"18:00"_s, u"2400"_s, u"46.5"_s)}
-        << found({"2024/05|monthly overtime|46.5 h|46.0 h", "2024/05/06|unreadable time|pres_etime \"2400\"|hh:nn"});
+        << found({"2024/05|每月加班超過上限|46.5 小時|46.0 小時",
+                  "2024/05/06|無法辨識的時間|pres_etime「2400」|hh:nn"});
     QTest::newRow("a time padded with spaces is read") << noFile << june
         << ClockRows{shift(6, u"07:00 "_s, u" 20:01"_s)} << OvertimeRows{}
-        << found({"2024/05/06|daily hours|12:01|12:00"});
+        << found({"2024/05/06|單日工時超過上限|12:01|12:00"});
     QTest::newRow("unreadable date of May") << noFile << june
         << ClockRows{{u"E01"_s, {}, {}, {}, u"2024-05-06"_s, u"08:00"_s, u"17:00"_s}} << OvertimeRows{}
-        << found({"2024-05-06|unreadable time|clock_dat2 \"2024-05-06\"|yyyy/mm/dd"});
+        << found({"2024-05-06|無法辨識的時間|clock_dat2「2024-05-06」|yyyy/mm/dd"});
     QTest::newRow("impossible date in May's range") << noFile << june
         << ClockRows{{u"E01"_s, {}, {}, {}, u"2024/05/32"_s, u"08:00"_s, u"17:00"_s}} << OvertimeRows{}
-        << found({"2024/05/32|unreadable time|clock_dat2 \"2024/05/32\"|yyyy/mm/dd"});
+        << found({"2024/05/32|無法辨識的時間|clock_dat2「2024/05/32」|yyyy/mm/dd"});
     QTest::newRow("unreadable date of June: not May's") << noFile << june
         << ClockRows{{u"E01"_s, {}, {}, {}, u"2024/6/6"_s, u"08:00"_s, u"17:00"_s}} << OvertimeRows{}
         << QStringList{};
+    QTest::newRow("a year of the Republic of China: found in its month") << noFile << june
+        << ClockRows{{u"E01"_s, {}, {}, {}, u"113/05/06"_s, u"08:00"_s, u"17:00"_s}} << OvertimeRows{}
+        << found({"113/05/06|無法辨識的時間|clock_dat2「113/05/06」|yyyy/mm/dd"});
+    QTest::newRow("a year of the Republic of China: not found in another month") << noFile << june
+        << ClockRows{{u"E01"_s, {}, {}, {}, u"113/06/06"_s, u"08:00"_s, u"17:00"_s}} << OvertimeRows{}
+        << QStringList{};
+    QTest::newRow("a year of two digits means no single day: found in every month") << noFile << june
+        << ClockRows{{u"E01"_s, {}, {}, {}, u"13/06/06"_s, u"08:00"_s, u"17:00"_s}} << OvertimeRows{}
+        << found({"13/06/06|無法辨識的時間|clock_dat2「13/06/06」|yyyy/mm/dd"});
+    QTest::newRow("month and day both ways: found in every month") << noFile << june
+        << ClockRows{{u"E01"_s, {}, {}, {}, u"05/08/2024"_s, u"08:00"_s, u"17:00"_s},
+                     {u"E01"_s, {}, {}, {}, u"06/07/2019"_s, u"08:00"_s, u"17:00"_s}}
+        << OvertimeRows{}
+        << found({"05/08/2024|無法辨識的時間|clock_dat2「05/08/2024」|yyyy/mm/dd",
+                  "06/07/2019|無法辨識的時間|clock_dat2「06/07/2019」|yyyy/mm/dd"});
+    QTest::newRow("the year last, one way only: found in its month") << noFile << june
+        << ClockRows{{u"E01"_s, {}, {}, {}, u"13/05/2024"_s, u"08:00"_s, u"17:00"_s},
+                     {u"E01"_s, {}, {}, {}, u"06/13/2024"_s, u"08:00"_s, u"17:00"_s}}
+        << OvertimeRows{} << found({"13/05/2024|無法辨識的時間|clock_dat2「13/05/2024」|yyyy/mm/dd"});
+    QTest::newRow("a blank before the date: read") << noFile << june
+        << ClockRows{{u"E01"_s, {}, {}, {}, u" 2024/05/07"_s, u"07:00"_s, u"20:01"_s},
+                     {u"E01"_s, {}, {}, {}, u" 2024/06/07"_s, u"07:00"_s, u"20:01"_s}}
+        << OvertimeRows{}
+        << found({"2024/05/07|單日工時超過上限|12:01|12:00"});
+    QTest::newRow("digits and blanks in the date's places: found in the month meant") << noFile << june
+        << ClockRows{{u"E01"_s, {}, {}, {}, u"2024/ 5/ 7"_s, u"08:00"_s, u"17:00"_s}} << OvertimeRows{}
+        << found({"2024/ 5/ 7|無法辨識的時間|clock_dat2「2024/ 5/ 7」|yyyy/mm/dd"});
     QTest::newRow("no date at all: found in every month") << noFile << june
         << ClockRows{{u"E01"_s, {}, {}, {}, {}, u"08:00"_s, u"17:00"_s}} << OvertimeRows{}
-        << found({"|unreadable time|clock_dat2 \"\"|yyyy/mm/dd"});
+        << found({"|無法辨識的時間|clock_dat2「」|yyyy/mm/dd"});
     QTest::newRow("a row without punches is no punch") << noFile << june
         << ClockRows{{u"E01"_s, {}, u"08:00"_s, u"17:00"_s, u"2024/05/06"_s, {}, {}},
                      {u"E01"_s, {}, {}, {}, u"2024/5/7"_s, {}, {}}}
@@ -359,6 +390,38 @@ void AttendanceCheckTest::missingColumn()
     } catch (const DatabaseError& failure) {
         QCOMPARE(QString::fromUtf8(failure.what()), error);
     }
+}
+
+void AttendanceCheckTest::defaultPeriod_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+
+    QTest::newRow("within a month") << QDateTime(QDate(2024, 6, 10), QTime(10, 0)) << QDate(2024, 5, 1)
+                                    << QDate(2024, 5, 31);
+    QTest::newRow("a month's first minute")
+        << QDateTime(QDate(2024, 6, 1), QTime(0, 0)) << QDate(2024, 5, 1) << QDate(2024, 5, 31);
+    QTest::newRow("a month's last minute")
+        << QDateTime(QDate(2024, 5, 31), QTime(23, 59, 59)) << QDate(2024, 4, 1) << QDate(2024, 4, 30);
+    QTest::newRow("January") << QDateTime(QDate(2024, 1, 15), QTime(9, 0)) << QDate(2023, 12, 1) << QDate(2023, 12, 31);
+    QTest::newRow("March of a leap year")
+        << QDateTime(QDate(2024, 3, 1), QTime(8, 0)) << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+}
+
+// The days that the window and punchclock-check take when told none: the last full month by
+// the local clock.
+void AttendanceCheckTest::defaultPeriod()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+
+    LocalClock::setSource([now] { return now; });
+    const CheckPeriod period = CheckPeriod::byDefault();
+    LocalClock::setSource({});
+    QCOMPARE(period.first, first);
+    QCOMPARE(period.last, last);
 }
 
 QTEST_GUILESS_MAIN(AttendanceCheckTest)
