@@ -10,11 +10,14 @@
 #include <optional>
 
 class Connection;
+class LanguageRow;
+class PunchLanguage;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class TranslatedScreen;
 
 // The punch screen, the program's main window: the employee picks his number, types his card
 // number and punches the start or end of his shift or of his overtime.
@@ -37,6 +40,7 @@ public:
     QPushButton* Button3;      // "匯出檔案": opens an export screen
     QPushButton* Button1;      // invisible: refreshes the date and time fields
     QTimer* Timer1;            // clicks Button1 twice a second
+    LanguageRow* languageRow;  // the language of the next punch
 
 private:
     void FormCreate();
@@ -63,4 +67,6 @@ private:
     PunchRecorder recorder_;
     PunchJournal journal_;
     JournaledPunches punches_;
+    PunchLanguage* language_;
+    TranslatedScreen* captions_;
 };
