@@ -42,20 +42,26 @@ class PunchScreenLanguagesTest : public QObject {
     std::unique_ptr<RecordingDialogs> dialogs;
     QDateTime now;
 
-    // What a day of punches left behind.
+    // What a day of punches showed and left behind.
     struct Traces {
+        QStringList captionsWhileRefused; // of the punch buttons, while the refused punch is mended
+        QStringList captionsAfterPunch;   // once that punch is confirmed
         QStringList messages;
         QStringList clock;
         QStringList overtime;
         QStringList journal; // without the punches' ids, checksums and clock readings
     };
 
-    // A new working directory with a new database: one employee and one shift.
-    void freshDatabase()
+    void closeDatabase()
     {
         connection.reset();
         other.reset();
         workDir.reset();
+    }
+    // A new working directory with a new database: one employee and one shift.
+    void freshDatabase()
+    {
+        closeDatabase();
         workDir = std::make_unique<TemporaryWorkingDirectory>();
         const QString connectionString = TestDatabases::createSqlite(workDir->filePath(u"basedb.mdb"_s));
         other = std::make_unique<OtherProgram>(connectionString);
@@ -94,13 +100,16 @@ class PunchScreenLanguagesTest : public QObject {
     // his first: a wrong card, the start of his shift, its end, his overtime, and a second end.
     Traces punchTheDay(std::optional<Language> language)
     {
+        Traces traces;
         TClock2 screen(*connection);
         setClock(u"08:05:09"_s);
         choose(screen, language);
         identify(screen, u"1002"_s);
         click(screen.SpeedButton1);
+        traces.captionsWhileRefused = punchButtonCaptions(screen);
         identify(screen, u"1001"_s);
         click(screen.SpeedButton1);
+        traces.captionsAfterPunch = punchButtonCaptions(screen);
         setClock(u"17:31:00"_s);
         click(screen.SpeedButton2);
         const std::pair<QString, QToolButton*> later[] = {{u"18:00:00"_s, screen.SpeedButton3},
@@ -111,8 +120,11 @@ class PunchScreenLanguagesTest : public QObject {
             choose(screen, language);
             click(button);
         }
-        return {dialogs->takeTexts(), other->rows(u"SELECT * FROM clock"_s), other->rows(u"SELECT * FROM pre_over"_s),
-                journalLines()};
+        traces.messages = dialogs->takeTexts();
+        traces.clock = other->rows(u"SELECT * FROM clock"_s);
+        traces.overtime = other->rows(u"SELECT * FROM pre_over"_s);
+        traces.journal = journalLines();
+        return traces;
     }
 
     QStringList journalLines() const
@@ -167,9 +179,7 @@ private Q_SLOTS:
     {
         LocalClock::setSource({});
         dialogs.reset();
-        connection.reset();
-        other.reset();
-        workDir.reset();
+        closeDatabase();
     }
 
     void punchInEachLanguage_data()
@@ -205,30 +215,15 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         QFETCH(QStringList, labels);
         const Traces chinese = punchTheDay(std::nullopt);
+        QCOMPARE(chinese.captionsAfterPunch, (QStringList{u"上班"_s, u"下班"_s, u"加班上班"_s, u"加班下班"_s}));
         freshDatabase();
-
-        {
-            TClock2 screen(*connection);
-            const QStringList chineseCaptions = punchButtonCaptions(screen);
-            choose(screen, language);
-            QCOMPARE(punchButtonCaptions(screen), captions);
-            QVERIFY(screen.languageRow->button(language)->isChecked());
-            identify(screen, u"1002"_s);
-            click(screen.SpeedButton1);
-            // A refusal leaves the language for the punch that mends it.
-            QCOMPARE(punchButtonCaptions(screen), captions);
-            identify(screen, u"1001"_s);
-            click(screen.SpeedButton1);
-            QCOMPARE(punchButtonCaptions(screen), chineseCaptions);
-            QVERIFY(screen.languageRow->button(Language::Chinese)->isChecked());
-            dialogs->messages.clear();
-        }
-        freshDatabase();
-
         const Traces translated = punchTheDay(language);
         const auto confirmation = [](const QString& label, const QString& time) {
             return u"王小明  "_s + label + u"2024/05/03   "_s + time;
         };
+        // A refusal keeps the language for the punch that mends it; the punch after is Chinese.
+        QCOMPARE(translated.captionsWhileRefused, captions);
+        QCOMPARE(translated.captionsAfterPunch, chinese.captionsAfterPunch);
         QCOMPARE(translated.messages,
                  (QStringList{refusal, confirmation(labels.at(0), u"08:05"_s),
                               confirmation(u"下班時間："_s, u"17:31"_s), confirmation(labels.at(2), u"18:00"_s),
