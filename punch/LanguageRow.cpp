@@ -11,6 +11,9 @@
 
 namespace {
 
+// Smaller than the screen's captions: the row is there for those who look for their language.
+constexpr int pixelSize = 13;
+
 std::size_t indexOf(Language language)
 {
     return std::ranges::find(punchLanguages, language) - punchLanguages.begin();

@@ -15,8 +15,6 @@ class QToolButton;
 class LanguageRow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int pixelSize = 13;
-
     LanguageRow(PunchLanguage& language, QWidget* parent);
 
     QToolButton* button(Language language) const;

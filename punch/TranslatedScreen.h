@@ -15,10 +15,10 @@ class QWidget;
 // Shows a screen's captions in the language chosen at it, in that language's font. In Chinese
 // every control is as the screen made it. In another language a caption takes the language's
 // font at the size the control has in Chinese; where the translation is wider than the control,
-// the largest smaller size down to minimumPixelSize, each tried first upright and then in a
-// narrower face, at which it fits. Captions fitted together share one font, so that a block of
-// buttons does not look uneven. The message boxes shown meanwhile take the language's font at
-// the screen's size.
+// the largest smaller size down to minimumPixelSize, each tried first in the regular and then in
+// the condensed face, at which it fits. Captions fitted together (the buttons of a row) share
+// one font, the smallest any of them needs, so that they do not look uneven. The message boxes
+// shown meanwhile take the language's font at the screen's size.
 class TranslatedScreen : public QObject {
     Q_OBJECT
 public:

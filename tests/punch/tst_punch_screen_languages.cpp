@@ -11,6 +11,7 @@
 #include "TestDatabases.h"
 #include "TranslatedScreen.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -277,9 +278,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         choose(screen, language);
 
-        QList<QWidget*> captions{screen.SpeedButton1, screen.SpeedButton2, screen.SpeedButton3, screen.SpeedButton4};
-        for (QLabel* label : screen.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            captions.append(label);
+        // Every caption of the screen, those added later included, and the row's.
+        QList<QWidget*> captions;
+        for (QWidget* control : screen.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->isVisibleTo(&screen) &&
+                (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)))
+                captions.append(control);
+        }
         for (const Language each : punchLanguages)
             captions.append(screen.languageRow->button(each));
         for (const QWidget* caption : std::as_const(captions)) {
@@ -291,8 +296,9 @@ private Q_SLOTS:
             QVERIFY2(QFontInfo(caption->font()).pixelSize() >= TranslatedScreen::minimumPixelSize, qPrintable(text));
         }
         if (!face.isEmpty()) {
-            for (QWidget* caption : captions.mid(0, 4))
-                QCOMPARE(QFontInfo(caption->font()).family(), face);
+            for (const QToolButton* punch :
+                 {screen.SpeedButton1, screen.SpeedButton2, screen.SpeedButton3, screen.SpeedButton4})
+                QCOMPARE(QFontInfo(punch->font()).family(), face);
         }
 
         // The row keeps clear of every other control and stays within the window.
