@@ -4,15 +4,17 @@
 #include "SqlText.h"
 #include "Tables.h"
 
+#include <QCoreApplication>
+
 QString refusalMessage(IdentificationRefusal refusal)
 {
     switch (refusal) {
     case IdentificationRefusal::NoCard:
-        return QStringLiteral("請選擇輸入卡號！");
+        return QCoreApplication::translate("EmployeeIdentification", "請選擇輸入卡號！");
     case IdentificationRefusal::NoEmployeeNumber:
-        return QStringLiteral("請選擇員工編號！");
+        return QCoreApplication::translate("EmployeeIdentification", "請選擇員工編號！");
     case IdentificationRefusal::WrongCard:
-        return QStringLiteral("卡號有誤！請重新輸入刷卡卡號！");
+        return QCoreApplication::translate("EmployeeIdentification", "卡號有誤！請重新輸入刷卡卡號！");
     }
     return {};
 }

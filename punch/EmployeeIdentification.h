@@ -22,7 +22,7 @@ struct Employee {
 // Why a punch is refused before anything is written, in the order the checks run.
 enum class IdentificationRefusal { NoCard, NoEmployeeNumber, WrongCard };
 
-// The message that the refusal shows.
+// The message that the refusal shows, in the language of the screen.
 QString refusalMessage(IdentificationRefusal refusal);
 
 struct Identification {

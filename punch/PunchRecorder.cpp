@@ -6,6 +6,7 @@
 #include "HoursRule.h"
 #include "PunchStatements.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -31,12 +32,29 @@ bool isStart(PunchKind kind)
     return kind == PunchKind::ShiftStart || kind == PunchKind::OvertimeStart;
 }
 
+// The kind's label in the confirmation. Written out for each kind, not joined from the kind's
+// text, so that each is translated whole.
+QString confirmationLabel(PunchKind kind)
+{
+    switch (kind) {
+    case PunchKind::ShiftStart:
+        return QCoreApplication::translate("PunchRecorder", "上班時間：");
+    case PunchKind::ShiftEnd:
+        return QCoreApplication::translate("PunchRecorder", "下班時間：");
+    case PunchKind::OvertimeStart:
+        return QCoreApplication::translate("PunchRecorder", "加班上班時間：");
+    case PunchKind::OvertimeEnd:
+        return QCoreApplication::translate("PunchRecorder", "加班下班時間：");
+    }
+    return {};
+}
+
 } // namespace
 
 QString punchConfirmation(const QString& employeeName, PunchKind kind, const PunchWritten& written)
 {
-    return employeeName + QStringLiteral("  ") + punchKindText(kind) + QStringLiteral("時間：") + written.date +
-           QStringLiteral("   ") + written.time;
+    return employeeName + QStringLiteral("  ") + confirmationLabel(kind) + written.date + QStringLiteral("   ") +
+           written.time;
 }
 
 PunchRecorder::PunchRecorder(Connection& connection)

@@ -19,7 +19,8 @@ struct PunchWritten {
 };
 
 // The confirmation: the employee's name, two blanks, the punch's label, the date, three blanks
-// and the time, e.g. "王小明  上班時間：2024/05/03   08:05".
+// and the time, e.g. "王小明  上班時間：2024/05/03   08:05"; the label in the language of the
+// screen.
 QString punchConfirmation(const QString& employeeName, PunchKind kind, const PunchWritten& written);
 
 // Writes punches into the employee's row of the day: shift punches into clock (a new row takes

@@ -20,6 +20,7 @@ struct PunchRequest {
     QString serial;        // the local time "hhmmss" when pressed: pres_sn of an overtime punch
 };
 
-// The caption of the punch's button, as the confirmation and the journal word it.
+// The punch's kind in words, as the journal writes and reads it: always the Chinese of its
+// button, whatever language the screen shows.
 QString punchKindText(PunchKind kind);
 std::optional<PunchKind> punchKindFromText(const QString& text);

@@ -4,14 +4,17 @@
 #include "ChineseFont.h"
 #include "Connection.h"
 #include "EventGuard.h"
+#include "LanguageRow.h"
 #include "LocalClock.h"
 #include "PasswordField.h"
+#include "PunchLanguage.h"
 #include "SettingsFileError.h"
 #include "TClockRecord.h"
 #include "TabOrder.h"
 #include "Tclockcus.h"
 #include "Tclockout.h"
 #include "TerminalSettings.h"
+#include "TranslatedScreen.h"
 #include "UserDialogs.h"
 
 #include <QComboBox>
@@ -55,21 +58,21 @@ QLineEdit* makeField(QWidget* parent, QRect place, bool readOnly)
     return edit;
 }
 
-QToolButton* makePunchButton(QWidget* parent, const QString& caption, QRect place)
+QToolButton* makePunchButton(QWidget* parent, QRect place)
 {
     auto* button = new QToolButton(parent);
-    button->setText(caption);
     button->setGeometry(place);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
-void addCaption(QWidget* parent, const QString& text, QRect place, int pixelSize, Qt::Alignment alignment)
+QLabel* addCaption(QWidget* parent, QRect place, int pixelSize, Qt::Alignment alignment)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
     label->setGeometry(place);
     label->setFont(chineseFont(pixelSize));
     label->setAlignment(alignment);
+    return label;
 }
 
 } // namespace
@@ -78,6 +81,8 @@ TClock2::TClock2(Connection& connection, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
     , connection_(connection)
     , station_(connection, terminalSettingsOrDefaults())
+    , language_(new PunchLanguage(this))
+    , captions_(new TranslatedScreen(*this, *language_))
 {
     setWindowTitle(QStringLiteral("打卡"));
     setFixedSize(480, 286);
@@ -88,11 +93,15 @@ TClock2::TClock2(Connection& connection, QWidget* parent)
     setPalette(colours);
 
     // The title and the captions, drawn where the background picture carries them.
-    addCaption(this, QStringLiteral("員工差勤打卡"), {0, 20, 480, 40}, 28, Qt::AlignCenter);
-    addCaption(this, QStringLiteral("請選擇員工編號"), {8, 83, 132, 24}, 16, Qt::AlignRight | Qt::AlignVCenter);
-    addCaption(this, QStringLiteral("請輸入卡號"), {8, 144, 132, 24}, 16, Qt::AlignRight | Qt::AlignVCenter);
-    addCaption(this, QStringLiteral("今天日期"), {320, 88, 121, 22}, 16, Qt::AlignLeft | Qt::AlignVCenter);
-    addCaption(this, QStringLiteral("現在時間"), {320, 152, 121, 22}, 16, Qt::AlignLeft | Qt::AlignVCenter);
+    captions_->add({addCaption(this, {0, 20, 480, 40}, 28, Qt::AlignCenter), QT_TR_NOOP("員工差勤打卡")});
+    const Qt::Alignment beforeField = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment aboveField = Qt::AlignLeft | Qt::AlignVCenter;
+    captions_->add({{addCaption(this, {8, 83, 132, 24}, 16, beforeField), QT_TR_NOOP("請選擇員工編號")},
+                    {addCaption(this, {8, 144, 132, 24}, 16, beforeField), QT_TR_NOOP("請輸入卡號")},
+                    {addCaption(this, {320, 88, 121, 22}, 16, aboveField), QT_TR_NOOP("今天日期")},
+                    {addCaption(this, {320, 152, 121, 22}, 16, aboveField), QT_TR_NOOP("現在時間")}});
+    languageRow = new LanguageRow(*language_, this);
+    languageRow->setGeometry(8, 60, 464, 22);
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setEditable(true);
@@ -110,12 +119,15 @@ TClock2::TClock2(Connection& connection, QWidget* parent)
     showAsStars(Edit4);
     Edit1 = makeField(this, {320, 112, 121, 24}, true);
     Edit2 = makeField(this, {320, 176, 121, 24}, true);
-    SpeedButton1 = makePunchButton(this, punchKindText(PunchKind::ShiftStart), {72, 192, 75, 26});
-    SpeedButton2 = makePunchButton(this, punchKindText(PunchKind::ShiftEnd), {160, 192, 77, 26});
-    SpeedButton3 = makePunchButton(this, punchKindText(PunchKind::OvertimeStart), {72, 224, 75, 26});
-    SpeedButton4 = makePunchButton(this, punchKindText(PunchKind::OvertimeEnd), {160, 224, 77, 26});
+    SpeedButton1 = makePunchButton(this, {72, 192, 75, 26});
+    SpeedButton2 = makePunchButton(this, {160, 192, 77, 26});
+    SpeedButton3 = makePunchButton(this, {72, 224, 75, 26});
+    SpeedButton4 = makePunchButton(this, {160, 224, 77, 26});
+    captions_->add({{SpeedButton1, QT_TR_NOOP("上班")}, {SpeedButton2, QT_TR_NOOP("下班")}});
+    captions_->add({{SpeedButton3, QT_TR_NOOP("加班上班")}, {SpeedButton4, QT_TR_NOOP("加班下班")}});
     // Under the four punch buttons, where nothing was: no control of the screen moves.
-    SpeedButton5 = makePunchButton(this, QStringLiteral("查詢紀錄"), {72, 256, 165, 26});
+    SpeedButton5 = makePunchButton(this, {72, 256, 165, 26});
+    captions_->add({SpeedButton5, QT_TR_NOOP("查詢紀錄")});
     Button2 = new QPushButton(QStringLiteral("設定員工"), this);
     Button2->setGeometry(296, 248, 75, 25);
     Button3 = new QPushButton(QStringLiteral("匯出檔案"), this);
@@ -247,10 +259,12 @@ void TClock2::punch(PunchKind kind)
         throw *outcome.failure;
     if (outcome.failure) {
         showStandardError(QString::fromUtf8(outcome.failure->what()));
-        showMessage(QStringLiteral("已記錄於本機，資料庫恢復後補登"), this);
+        showMessage(tr("已記錄於本機，資料庫恢復後補登"), this);
+        language_->punchFinished();
         return;
     }
     showMessage(punchConfirmation(employee->name, kind, *outcome.written), this);
+    language_->punchFinished();
 }
 
 // The employee's own record, after the same identification as a punch; the card number is
@@ -266,7 +280,10 @@ void TClock2::SpeedButton5Click()
     const CheckSettings settings = readCheckSettings();
     const EmployeeRecord record = station_.readRecord(*employee, LocalClock::now().date(), settings);
     Edit4->clear();
-    (new TClockRecord(record, this))->show();
+    auto* window = new TClockRecord(record, this);
+    // The record is the look's outcome: once it is closed, the screen speaks Chinese again.
+    connect(window, &QObject::destroyed, language_, &PunchLanguage::punchFinished);
+    window->show();
 }
 
 PunchRequest TClock2::requestFor(PunchKind kind, const Employee& employee) const
@@ -285,7 +302,7 @@ PunchRequest TClock2::requestFor(PunchKind kind, const Employee& employee) const
 void TClock2::showJournalFailure(const QString& failure)
 {
     if (!failure.isEmpty())
-        showMessage(QStringLiteral("打卡記錄無法寫入本機日誌：") + failure, this);
+        showMessage(tr("打卡記錄無法寫入本機日誌：") + failure, this);
 }
 
 // Punches kept during an outage that the database refused once it was back.

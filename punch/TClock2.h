@@ -9,12 +9,15 @@
 #include <optional>
 
 class Connection;
+class LanguageRow;
+class PunchLanguage;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class TranslatedScreen;
 
 // The punch screen, the program's main window: the employee picks his number, types his card
 // number and punches the start or end of his shift or of his overtime. Its database work runs
@@ -40,6 +43,7 @@ public:
     QPushButton* Button1;      // invisible: refreshes the date and time fields
     QTimer* Timer1;            // clicks Button1 twice a second
     QLabel* clockNotice;       // red, under the time: the terminal's clock is not to be trusted
+    LanguageRow* languageRow;  // the language of the next punch
 
     PunchStation& station() { return station_; }
 
@@ -69,4 +73,6 @@ private:
     Connection& connection_;
     PunchStation station_;
     bool punching_ = false; // a punch or a look at the record waits for the database
+    PunchLanguage* language_;
+    TranslatedScreen* captions_;
 };
