@@ -260,6 +260,7 @@ private Q_SLOTS:
         TClock2 clock(connection);
         clock.show();
         clock.ComboBox1->setEditText(u"A001"_s);
+        QTRY_VERIFY(!clock.Edit3->text().isEmpty());
         QVERIFY(clock.grab().save(screenshotFolder + u"/punch-screen.png"_s));
         QCOMPARE(dialogs->takeTexts(), QStringList{});
     }
