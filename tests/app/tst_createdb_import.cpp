@@ -126,12 +126,7 @@ private Q_SLOTS:
         QVERIFY2(run.out.contains(progress + u"\r\033[Kemployee: 6 rows, sha256 "_s), qPrintable(run.out));
     }
 
-    void punchAndExportOnTheImportedDatabase_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << u"sqlite"_s;
-        QTest::newRow("postgresql") << u"postgresql"_s;
-    }
+    void punchAndExportOnTheImportedDatabase_data() { TestDatabases::addEngineRows(); }
 
     // The site's own database after the import works with the punch clock: "上班" and "下班"
     // find the shift (the "下班" lookup needs pres_sys.comp to be the empty text), and

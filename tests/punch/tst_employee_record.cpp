@@ -130,12 +130,7 @@ class EmployeeRecordTest : public QObject {
     }
 
 private Q_SLOTS:
-    void theFourteenDaysAndTwoMonths_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << u"sqlite"_s;
-        QTest::newRow("postgresql") << u"postgresql"_s;
-    }
+    void theFourteenDaysAndTwoMonths_data() { TestDatabases::addEngineRows(); }
     void theFourteenDaysAndTwoMonths()
     {
         QFETCH(QString, engine);

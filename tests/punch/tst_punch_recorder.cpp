@@ -50,12 +50,7 @@ class PunchRecorderTest : public QObject {
     bool sqlite = true;
     std::unique_ptr<OtherProgram> other;
 
-    void engines()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << u"sqlite"_s;
-        QTest::newRow("postgresql") << u"postgresql"_s;
-    }
+    void engines() { TestDatabases::addEngineRows(); }
 
     // A fresh database of the row's engine, with the shift definitions of a small company.
     bool freshDatabase()

@@ -298,12 +298,7 @@ private Q_SLOTS:
     }
 
 private:
-    static void addTargetEngines()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << u"sqlite"_s;
-        QTest::newRow("postgresql") << u"postgresql"_s;
-    }
+    static void addTargetEngines() { TestDatabases::addEngineRows(); }
 
     // The import's target on the engine, made anew (a new SQLite file in `folder`, or the test
     // server's database with its tables fresh), with the connection string that reads it.

@@ -330,9 +330,7 @@ void TestConnection::engineCause()
 
 void TestConnection::dialectOfTheConnection_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    TestDatabases::addEngineRows();
 }
 
 // The connection's dialect is the engine's, and its statement of the server's time reads it;

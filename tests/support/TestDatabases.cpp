@@ -115,6 +115,13 @@ QString TestDatabases::unavailable(const QString& engine)
     return {};
 }
 
+void TestDatabases::addEngineRows()
+{
+    QTest::addColumn<QString>("engine");
+    for (const char* engine : {"sqlite", "postgresql"})
+        QTest::newRow(engine) << QString::fromLatin1(engine);
+}
+
 QString TestDatabases::restartUnavailable()
 {
     const QString whyNot = unavailable(QStringLiteral("postgresql"));

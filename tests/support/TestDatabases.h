@@ -22,6 +22,10 @@ public:
     // Creates the SQLite file (which must not exist) and returns the connection string of it.
     static QString createSqlite(const QString& filePath, bool demoRows = false);
 
+    // The column "engine" of a data-driven test, with one row an engine: "sqlite" and
+    // "postgresql".
+    static void addEngineRows();
+
     // Why tests of the engine cannot run here, or empty when they can.
     static QString unavailable(const QString& engine);
 

@@ -323,9 +323,7 @@ void AttendanceCheckTest::limits()
 
 void AttendanceCheckTest::sampleMonth_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << u"sqlite"_s;
-    QTest::newRow("postgresql") << u"postgresql"_s;
+    TestDatabases::addEngineRows();
 }
 
 void AttendanceCheckTest::sampleMonth()
