@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -463,6 +464,9 @@ struct PunchScreen {
         screen = std::make_unique<TClock2>(connection); // it reads the employees when made
         screen->ComboBox1->setEditText(u"E0150"_s);
         screen->Edit4->setText(u"C150"_s);
+        // The employee is looked up on the station's thread, as he types, before he presses.
+        while (screen->Edit3->text().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     Connection connection{u"CUSConnection1"_s};

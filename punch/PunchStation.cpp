@@ -7,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QSemaphore>
 
 #include <exception>
 
@@ -14,6 +15,11 @@ namespace {
 
 // A lookup that a newer one has made pointless.
 struct Superseded {};
+
+// How long an answer is waited for on the spot, before the screen's events go on meanwhile: a
+// database that answers at once then costs no turn of the event loop, and a wait this short
+// shows on no screen.
+constexpr std::chrono::milliseconds onTheSpot{20};
 
 // What the screen says when the database did not answer in time: worded as the connection words
 // the server's own silence.
@@ -44,6 +50,7 @@ template <typename Result> struct PunchStation::Reply {
     std::exception_ptr error;
     bool outage = false;     // the error says the database is away
     bool superseded = false; // not asked: a newer lookup came
+    QSemaphore filled;       // released once the fields above are set
     // The screen's thread alone.
     bool arrived = false;
     bool abandoned = false; // the screen stopped waiting for it
@@ -88,6 +95,7 @@ std::shared_ptr<PunchStation::Reply<Result>> PunchStation::ask(Work work, OnArri
         }
         // A link opened anew, or the interval passed: the server's clock is read now, unless the
         // database is away and the reading would only wait for it.
+        reply->filled.release();
         std::optional<std::optional<int>> offset;
         if (!reply->outage && !reply->superseded)
             offset = database_->readServerClock(false);
@@ -113,29 +121,32 @@ template <typename Result> void PunchStation::noteAnswer(const Reply<Result>& re
         probe();
 }
 
-bool PunchStation::waitFor(const bool& arrived, std::optional<std::chrono::milliseconds> deadline)
+template <typename Result>
+bool PunchStation::waitFor(Reply<Result>& reply, std::optional<std::chrono::milliseconds> deadline)
 {
-    if (arrived)
+    const std::chrono::milliseconds atOnce = deadline ? std::min(*deadline, onTheSpot) : onTheSpot;
+    if (reply.filled.tryAcquire(1, int(atOnce.count())))
         return true;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &PunchStation::answered, &loop, [&] {
-        if (arrived)
+        if (reply.arrived)
             loop.quit();
     });
     if (deadline)
-        timer.start(*deadline);
-    loop.exec();
-    return arrived;
+        timer.start(*deadline - atOnce);
+    if (!reply.arrived)
+        loop.exec();
+    return reply.arrived;
 }
 
 QStringList PunchStation::readEmployees()
 {
     auto reply = ask<StationDatabase::Employees>([](StationDatabase& database) { return database.readEmployees(); },
                                                  [](const auto&) {});
-    waitFor(reply->arrived, std::nullopt);
+    waitFor(*reply, std::nullopt);
     if (reply->error)
         std::rethrow_exception(reply->error);
     known_ = reply->value->known;
@@ -156,6 +167,7 @@ void PunchStation::replayPending()
 void PunchStation::lookUp(const QString& number)
 {
     const quint64 serial = ++lookupSerial_;
+    current_.reset();
     if (cutOff_) {
         Q_EMIT lookedUp(nameFromList(number));
         return;
@@ -166,13 +178,16 @@ void PunchStation::lookUp(const QString& number)
                 throw Superseded();
             return database.identification.lookUp(number);
         },
-        [this, serial](const Reply<std::optional<Employee>>& reply) {
+        [this, serial, number](const Reply<std::optional<Employee>>& reply) {
             if (reply.superseded || reply.abandoned || serial != lookupSerial_)
                 return;
-            if (reply.error)
+            if (reply.error) {
                 Q_EMIT databaseFailed(textOf(reply.error));
-            else
-                Q_EMIT lookedUp(*reply.value ? (*reply.value)->name : QString());
+                return;
+            }
+            if (*reply.value)
+                current_.emplace(number, **reply.value);
+            Q_EMIT lookedUp(*reply.value ? (*reply.value)->name : QString());
         });
     QTimer::singleShot(settings_.lookupDeadline, this, [this, reply, serial, number] {
         if (reply->arrived || serial != lookupSerial_)
@@ -187,11 +202,15 @@ Identification PunchStation::identify(const QString& number, const QString& card
 {
     if (std::optional<Identification> refused = refusedBeforeLookup(number, card))
         return *refused;
+    // The employee the lookup of this number found is the one the database's thread would
+    // take too: no need to ask it again.
+    if (current_ && current_->first == number)
+        return matchCard(current_->second, card);
     if (!cutOff_) {
         auto reply = ask<Identification>(
             [number, card](StationDatabase& database) { return database.identification.identify(number, card); },
             [](const auto&) {});
-        if (waitFor(reply->arrived, settings_.lookupDeadline)) {
+        if (waitFor(*reply, settings_.lookupDeadline)) {
             if (reply->error)
                 std::rethrow_exception(reply->error);
             return *reply->value;
@@ -253,7 +272,7 @@ JournaledPunches::Punch PunchStation::punch(const PunchRequest& request)
             if (!refused.isEmpty())
                 Q_EMIT pendingRefused(refused);
         });
-    if (waitFor(reply->arrived, settings_.punchDeadline)) {
+    if (waitFor(*reply, settings_.punchDeadline)) {
         if (reply->error)
             std::rethrow_exception(reply->error);
         JournaledPunches::Punch written = *reply->value;
@@ -276,7 +295,7 @@ EmployeeRecord PunchStation::readRecord(const Employee& employee, const QDate& t
             return readEmployeeRecord(database.connection, employee, today, settings);
         },
         [](const auto&) {});
-    if (!waitFor(reply->arrived, settings_.punchDeadline)) {
+    if (!waitFor(*reply, settings_.punchDeadline)) {
         reply->abandoned = true;
         cutOff(deadlinePassed(settings_.punchDeadline));
         throw *cutOff_;

@@ -96,8 +96,10 @@ private:
     template <typename Result, typename Work, typename OnArrival>
     std::shared_ptr<Reply<Result>> ask(Work work, OnArrival onArrival);
     template <typename Result> void noteAnswer(const Reply<Result>& reply);
-    // Runs the screen's events until the reply is in, or the deadline (if any) has passed.
-    bool waitFor(const bool& arrived, std::optional<std::chrono::milliseconds> deadline);
+    // Whether the reply is in: taken on the spot when it comes at once, else waited for with the
+    // screen's events going on, until the deadline (if any) has passed.
+    template <typename Result>
+    bool waitFor(Reply<Result>& reply, std::optional<std::chrono::milliseconds> deadline);
 
     void cutOff(const DatabaseError& why);
     void probe();
@@ -111,6 +113,8 @@ private:
     StationDatabase* database_;
     std::optional<DatabaseError> cutOff_;
     QHash<QString, Employee> known_; // the list read at start-up, by number
+    // The employee the last lookup found, with the number it was looked up by.
+    std::optional<std::pair<QString, Employee>> current_;
     std::atomic<quint64> lookupSerial_{0};
     bool probing_ = false;
     QTimer probeTimer_;
