@@ -49,6 +49,7 @@ template <typename Result> struct PunchStation::Reply {
     std::optional<Result> value;
     std::exception_ptr error;
     bool outage = false;     // the error says the database is away
+    bool unanswered = false; // the database did not answer in the connection's own time
     bool superseded = false; // not asked: a newer lookup came
     QSemaphore filled;       // released once the fields above are set
     // The screen's thread alone.
@@ -90,6 +91,7 @@ std::shared_ptr<PunchStation::Reply<Result>> PunchStation::ask(Work work, OnArri
         } catch (const DatabaseError& error) {
             reply->error = std::current_exception();
             reply->outage = error.isOutage();
+            reply->unanswered = error.cause() == DatabaseError::Cause::Unanswered;
         } catch (...) {
             reply->error = std::current_exception();
         }
@@ -115,9 +117,13 @@ std::shared_ptr<PunchStation::Reply<Result>> PunchStation::ask(Work work, OnArri
 }
 
 // An answer while the database is taken to be away shows it back: the probe writes what was kept.
+// A database that did not answer within the connection's own time-out is taken to be away, as
+// one that misses the screen's deadline.
 template <typename Result> void PunchStation::noteAnswer(const Reply<Result>& reply)
 {
-    if (cutOff_ && !reply.outage && !reply.superseded)
+    if (reply.unanswered && !cutOff_)
+        cutOff(DatabaseError(textOf(reply.error), DatabaseError::Cause::Unanswered));
+    else if (cutOff_ && !reply.outage && !reply.superseded)
         probe();
 }
 

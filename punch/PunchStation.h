@@ -98,8 +98,7 @@ private:
     template <typename Result> void noteAnswer(const Reply<Result>& reply);
     // Whether the reply is in: taken on the spot when it comes at once, else waited for with the
     // screen's events going on, until the deadline (if any) has passed.
-    template <typename Result>
-    bool waitFor(Reply<Result>& reply, std::optional<std::chrono::milliseconds> deadline);
+    template <typename Result> bool waitFor(Reply<Result>& reply, std::optional<std::chrono::milliseconds> deadline);
 
     void cutOff(const DatabaseError& why);
     void probe();
