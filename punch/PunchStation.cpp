@@ -48,13 +48,15 @@ template <typename Result> struct PunchStation::Reply {
     // only once arrived is set there.
     std::optional<Result> value;
     std::exception_ptr error;
-    bool outage = false;     // the error says the database is away
-    bool unanswered = false; // the database did not answer in the connection's own time
-    bool superseded = false; // not asked: a newer lookup came
-    QSemaphore filled;       // released once the fields above are set
+    std::optional<DatabaseError> databaseError; // the error, when it is the database's
+    bool superseded = false;                    // not asked: a newer lookup came
+    QSemaphore filled;                          // released once the fields above are set
     // The screen's thread alone.
     bool arrived = false;
     bool abandoned = false; // the screen stopped waiting for it
+
+    // The database is away: it could not be reached, or did not answer.
+    bool outage() const { return databaseError && databaseError->isOutage(); }
 };
 
 PunchStation::PunchStation(const Connection& configured, const TerminalSettings& settings, QObject* parent)
@@ -90,17 +92,16 @@ std::shared_ptr<PunchStation::Reply<Result>> PunchStation::ask(Work work, OnArri
             reply->superseded = true;
         } catch (const DatabaseError& error) {
             reply->error = std::current_exception();
-            reply->outage = error.isOutage();
-            reply->unanswered = error.cause() == DatabaseError::Cause::Unanswered;
+            reply->databaseError = error;
         } catch (...) {
             reply->error = std::current_exception();
         }
-        // A link opened anew, or the interval passed: the server's clock is read now, unless the
-        // database is away and the reading would only wait for it.
         reply->filled.release();
+        // A link opened anew, the interval passed or a reading asked for: the server's clock is
+        // read now, unless the database is away and the reading would only wait for it.
         std::optional<std::optional<int>> offset;
-        if (!reply->outage && !reply->superseded)
-            offset = database_->readServerClock(false);
+        if (!reply->outage() && !reply->superseded)
+            offset = database_->readServerClockIfDue();
         QMetaObject::invokeMethod(
             this,
             [this, reply, onArrival, offset] {
@@ -121,9 +122,10 @@ std::shared_ptr<PunchStation::Reply<Result>> PunchStation::ask(Work work, OnArri
 // one that misses the screen's deadline.
 template <typename Result> void PunchStation::noteAnswer(const Reply<Result>& reply)
 {
-    if (reply.unanswered && !cutOff_)
-        cutOff(DatabaseError(textOf(reply.error), DatabaseError::Cause::Unanswered));
-    else if (cutOff_ && !reply.outage && !reply.superseded)
+    const bool unanswered = reply.databaseError && reply.databaseError->cause() == DatabaseError::Cause::Unanswered;
+    if (unanswered && !cutOff_)
+        cutOff(*reply.databaseError);
+    else if (cutOff_ && !reply.outage() && !reply.superseded)
         probe();
 }
 
@@ -146,6 +148,15 @@ bool PunchStation::waitFor(Reply<Result>& reply, std::optional<std::chrono::mill
     if (!reply.arrived)
         loop.exec();
     return reply.arrived;
+}
+
+template <typename Result> bool PunchStation::answeredWithin(Reply<Result>& reply, std::chrono::milliseconds deadline)
+{
+    if (waitFor(reply, deadline))
+        return true;
+    reply.abandoned = true;
+    cutOff(deadlinePassed(deadline));
+    return false;
 }
 
 QStringList PunchStation::readEmployees()
@@ -216,13 +227,11 @@ Identification PunchStation::identify(const QString& number, const QString& card
         auto reply = ask<Identification>(
             [number, card](StationDatabase& database) { return database.identification.identify(number, card); },
             [](const auto&) {});
-        if (waitFor(*reply, settings_.lookupDeadline)) {
+        if (answeredWithin(*reply, settings_.lookupDeadline)) {
             if (reply->error)
                 std::rethrow_exception(reply->error);
             return *reply->value;
         }
-        reply->abandoned = true;
-        cutOff(deadlinePassed(settings_.lookupDeadline));
     }
     return identifyFromList(number, card);
 }
@@ -278,7 +287,7 @@ JournaledPunches::Punch PunchStation::punch(const PunchRequest& request)
             if (!refused.isEmpty())
                 Q_EMIT pendingRefused(refused);
         });
-    if (waitFor(*reply, settings_.punchDeadline)) {
+    if (answeredWithin(*reply, settings_.punchDeadline)) {
         if (reply->error)
             std::rethrow_exception(reply->error);
         JournaledPunches::Punch written = *reply->value;
@@ -286,10 +295,7 @@ JournaledPunches::Punch PunchStation::punch(const PunchRequest& request)
             written.journalFailure = result.journalFailure;
         return written;
     }
-    reply->abandoned = true;
-    const DatabaseError late = deadlinePassed(settings_.punchDeadline);
-    cutOff(late);
-    return keptWithout(late);
+    return keptWithout(*cutOff_);
 }
 
 EmployeeRecord PunchStation::readRecord(const Employee& employee, const QDate& today, const CheckSettings& settings)
@@ -301,11 +307,8 @@ EmployeeRecord PunchStation::readRecord(const Employee& employee, const QDate& t
             return readEmployeeRecord(database.connection, employee, today, settings);
         },
         [](const auto&) {});
-    if (!waitFor(*reply, settings_.punchDeadline)) {
-        reply->abandoned = true;
-        cutOff(deadlinePassed(settings_.punchDeadline));
+    if (!answeredWithin(*reply, settings_.punchDeadline))
         throw *cutOff_;
-    }
     if (reply->error)
         std::rethrow_exception(reply->error);
     return *reply->value;
@@ -326,8 +329,8 @@ void PunchStation::probe()
     ask<QStringList>([](StationDatabase& database) { return database.probe(); },
                      [this](const Reply<QStringList>& reply) {
                          probing_ = false;
-                         if (reply.outage) {
-                             cutOff_ = DatabaseError(textOf(reply.error), DatabaseError::Cause::Unreachable);
+                         if (reply.outage()) {
+                             cutOff_ = *reply.databaseError;
                              return;
                          }
                          cutOff_.reset();
@@ -351,11 +354,13 @@ void PunchStation::readServerClock()
 {
     if (cutOff_)
         return;
-    ask<std::optional<std::optional<int>>>([](StationDatabase& database) { return database.readServerClock(true); },
-                                           [this](const Reply<std::optional<std::optional<int>>>& reply) {
-                                               if (reply.value && *reply.value)
-                                                   showServerOffset(**reply.value);
-                                           });
+    // Read as after any work of the thread, the reading being due now.
+    ask<bool>(
+        [](StationDatabase& database) {
+            database.askForServerClock();
+            return true;
+        },
+        [](const auto&) {});
 }
 
 void PunchStation::showServerOffset(std::optional<int> offsetSeconds)

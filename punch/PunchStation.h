@@ -96,6 +96,9 @@ private:
     template <typename Result, typename Work, typename OnArrival>
     std::shared_ptr<Reply<Result>> ask(Work work, OnArrival onArrival);
     template <typename Result> void noteAnswer(const Reply<Result>& reply);
+    // Whether the reply came within the deadline; when it did not, the screen stops waiting for
+    // it and takes the database to be away.
+    template <typename Result> bool answeredWithin(Reply<Result>& reply, std::chrono::milliseconds deadline);
     // Whether the reply is in: taken on the spot when it comes at once, else waited for with the
     // screen's events going on, until the deadline (if any) has passed.
     template <typename Result> bool waitFor(Reply<Result>& reply, std::optional<std::chrono::milliseconds> deadline);

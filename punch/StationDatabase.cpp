@@ -29,12 +29,13 @@ QStringList StationDatabase::probe()
     return punches.replayPending();
 }
 
-std::optional<std::optional<int>> StationDatabase::readServerClock(bool now)
+std::optional<std::optional<int>> StationDatabase::readServerClockIfDue()
 {
     if (!connection.isOpen())
         return std::nullopt;
-    if (!now && connection.openings() == clockReadAtOpening_ && !serverClock_.isDue())
+    if (!serverClockAsked_ && connection.openings() == clockReadAtOpening_ && !serverClock_.isDue())
         return std::nullopt;
+    serverClockAsked_ = false;
     clockReadAtOpening_ = connection.openings();
     try {
         serverClock_.read();

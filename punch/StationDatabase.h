@@ -37,12 +37,15 @@ public:
     // does not answer.
     QStringList probe();
 
-    // Reads the database server's clock when asked to, or when the link was opened anew since
+    // Makes the next readServerClockIfDue read the clock.
+    void askForServerClock() { serverClockAsked_ = true; }
+    // Reads the database server's clock when asked for, or when the link was opened anew since
     // the last reading, or the reading interval has passed, provided the link is open. Returns
     // the offset when it read one (none inside: a database without a clock of its own).
-    std::optional<std::optional<int>> readServerClock(bool now);
+    std::optional<std::optional<int>> readServerClockIfDue();
 
 private:
     ServerClock serverClock_;
     int clockReadAtOpening_ = 0;
+    bool serverClockAsked_ = false;
 };

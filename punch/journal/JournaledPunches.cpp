@@ -54,9 +54,7 @@ JournaledPunches::Punch JournaledPunches::write(const JournalPunch& punch)
     result.journalFailure = loadPending();
     // The journal, when read after this punch was journalled, holds it and may hold later
     // punches: only those before it come first.
-    const auto self = std::find_if(pending_->begin(), pending_->end(),
-                                   [&](const JournalPunch& pending) { return pending.id == punch.id; });
-    std::vector<JournalPunch> earlier(pending_->begin(), punch.id.isEmpty() ? pending_->end() : self);
+    std::vector<JournalPunch> earlier(pending_->begin(), punch.id.isEmpty() ? pending_->end() : pendingOf(punch.id));
     const auto settle = [&](PunchOutcome outcome, const QString& text) {
         if (!punch.id.isEmpty())
             recordOutcome(punch.id, outcome, text, &result.journalFailure);
@@ -110,14 +108,17 @@ void JournaledPunches::recordOutcome(const QString& id, PunchOutcome outcome, co
 // every punch this terminal knows.
 void JournaledPunches::remember(const JournalPunch& punch, const QString& why)
 {
-    const auto known = std::find_if(pending_->begin(), pending_->end(),
-                                    [&](const JournalPunch& pending) { return pending.id == punch.id; });
-    if (known != pending_->end())
+    if (pendingOf(punch.id) != pending_->end())
         return;
     JournalPunch kept = punch;
     kept.outcome = PunchOutcome::Pending;
     kept.outcomeText = why;
     pending_->push_back(std::move(kept));
+}
+
+std::vector<JournalPunch>::iterator JournaledPunches::pendingOf(const QString& id)
+{
+    return std::ranges::find(*pending_, id, &JournalPunch::id);
 }
 
 void JournaledPunches::forget(const QString& id)

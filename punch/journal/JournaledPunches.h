@@ -67,6 +67,8 @@ private:
     QStringList replay(std::vector<JournalPunch> punches, QString* journalFailure);
     void recordOutcome(const QString& id, PunchOutcome outcome, const QString& text, QString* journalFailure);
     void remember(const JournalPunch& punch, const QString& why);
+    // The pending punch of the id, or the end of the pending punches.
+    std::vector<JournalPunch>::iterator pendingOf(const QString& id);
     void forget(const QString& id);
 
     PunchJournal& journal_;

@@ -4,6 +4,7 @@
 #include "MonotonicClock.h"
 #include "OtherProgram.h"
 #include "PunchJournal.h"
+#include "PunchScreenInput.h"
 #include "RecordQueryModel.h"
 #include "RecordingDialogs.h"
 #include "TClock2.h"
@@ -65,14 +66,6 @@ class PunchScreenTest : public QObject {
         LocalClock::setSource([now] { return now; });
     }
 
-    // Picks the employee and types the card, as the employee does.
-    static void identify(TClock2& screen, const QString& employee, const QString& card)
-    {
-        screen.ComboBox1->setEditText(QString());
-        QTest::keyClicks(screen.ComboBox1->lineEdit(), employee);
-        screen.Edit4->clear();
-        QTest::keyClicks(screen.Edit4, card);
-    }
     static void press(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 private Q_SLOTS:

@@ -5,6 +5,7 @@
 #include "OtherProgram.h"
 #include "PunchLanguage.h"
 #include "PunchRecorder.h"
+#include "PunchScreenInput.h"
 #include "RecordingDialogs.h"
 #include "TClock2.h"
 #include "TemporaryWorkingDirectory.h"
@@ -41,7 +42,6 @@ class PunchScreenLanguagesTest : public QObject {
     std::unique_ptr<OtherProgram> other;
     std::unique_ptr<Connection> connection;
     std::unique_ptr<RecordingDialogs> dialogs;
-    QDateTime now;
 
     // What a day of punches showed and left behind.
     struct Traces {
@@ -73,17 +73,12 @@ class PunchScreenLanguagesTest : public QObject {
         connection = std::make_unique<Connection>(u"CUSConnection1"_s);
         connection->setConnectionString(connectionString);
     }
-    void setClock(const QString& time)
+    // The thread that writes punches reads the clock too: a new time is a new source, which the
+    // clock swaps under its lock.
+    static void setClock(const QString& time)
     {
-        now = QDateTime::fromString(u"2024-05-03 "_s + time, u"yyyy-MM-dd HH:mm:ss"_s);
-    }
-
-    static void identify(TClock2& screen, const QString& card)
-    {
-        screen.ComboBox1->setEditText(QString());
-        QTest::keyClicks(screen.ComboBox1->lineEdit(), u"A001"_s);
-        screen.Edit4->clear();
-        QTest::keyClicks(screen.Edit4, card);
+        const QDateTime now = QDateTime::fromString(u"2024-05-03 "_s + time, u"yyyy-MM-dd HH:mm:ss"_s);
+        LocalClock::setSource([now] { return now; });
     }
     static void click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     static void choose(TClock2& screen, std::optional<Language> language)
@@ -105,10 +100,10 @@ class PunchScreenLanguagesTest : public QObject {
         TClock2 screen(*connection);
         setClock(u"08:05:09"_s);
         choose(screen, language);
-        identify(screen, u"1002"_s);
+        identify(screen, u"A001"_s, u"1002"_s);
         click(screen.SpeedButton1);
         traces.captionsWhileRefused = punchButtonCaptions(screen);
-        identify(screen, u"1001"_s);
+        identify(screen, u"A001"_s, u"1001"_s);
         click(screen.SpeedButton1);
         traces.captionsAfterPunch = punchButtonCaptions(screen);
         setClock(u"17:31:00"_s);
@@ -174,7 +169,7 @@ private Q_SLOTS:
     {
         freshDatabase();
         dialogs = std::make_unique<RecordingDialogs>();
-        LocalClock::setSource([this] { return now; });
+        setClock(u"08:05:09"_s);
     }
     void cleanup()
     {
@@ -241,7 +236,7 @@ private Q_SLOTS:
     {
         TClock2 screen(*connection);
         setClock(u"08:05:09"_s);
-        identify(screen, u"1001"_s);
+        identify(screen, u"A001"_s, u"1001"_s);
         const QString file = workDir->filePath(u"basedb.mdb"_s);
         QVERIFY(QFile::rename(file, workDir->filePath(u"away.mdb"_s)));
         choose(screen, Language::Vietnamese);
@@ -338,7 +333,7 @@ private Q_SLOTS:
         QFETCH(Language, language);
         TClock2 screen(*connection);
         screen.Timer1->stop();
-        identify(screen, u"1001"_s);
+        identify(screen, u"A001"_s, u"1001"_s);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         choose(screen, language);

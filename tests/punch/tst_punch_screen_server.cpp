@@ -5,6 +5,7 @@
 #include "MonotonicClock.h"
 #include "OtherProgram.h"
 #include "PunchJournal.h"
+#include "PunchScreenInput.h"
 #include "RecordingDialogs.h"
 #include "TClock2.h"
 #include "TemporaryWorkingDirectory.h"
@@ -78,14 +79,6 @@ class PunchScreenServerTest : public QObject {
     std::unique_ptr<TemporaryWorkingDirectory> workDir;
     std::unique_ptr<Connection> connection;
     std::unique_ptr<RecordingDialogs> dialogs;
-
-    static void identify(TClock2& screen, const QString& employee, const QString& card)
-    {
-        screen.ComboBox1->setEditText(QString());
-        QTest::keyClicks(screen.ComboBox1->lineEdit(), employee);
-        screen.Edit4->clear();
-        QTest::keyClicks(screen.Edit4, card);
-    }
 
 private Q_SLOTS:
     void init()
